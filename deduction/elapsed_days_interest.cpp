@@ -1,0 +1,82 @@
+// Elapsed-days interest (every method but "N"). Interest is due once MSP:Per_I days have run
+// from MSP:F_Ult_Int by the end of the period; a period that ends on 28 or 29 February is
+// stretched to a 30th day for that test. Due interest runs from MSP:F_Ult_Int to the last day
+// of the period that counts: calendar days over the calendar year for the basis "J", else
+// 30-day months over 360 days. For class "V" the balance is first lowered by the installment.
+// NOTE: an empty MSP:F_Ult_Int is filled from MSP:F_Prestamo and an empty MSP:Per_I from the
+// period's days, in the host's MSP buffer; a loan that still has no last interest date after
+// that owes no interest (counting from day number 0 would charge some two thousand years).
+#include "deduction/arithmetic.h"
+#include "deduction/period_days.h"
+#include "deduction/steps.h"
+#include "host/host_routines.h"
+#include "trace/trace.h"
+
+namespace cuopr {
+namespace {
+
+void trace_not_due(const WorkingState& s, const MspRecord& msp, const CprRecord& cpr) {
+  if (!trace_on(s.Debug.view())) return;
+  TraceLine line;
+  line.text("Prestamo ").text(clip(msp.N_PRESTAMO())).text(" empleado ").text(clip(msp.EMPLEADO()));
+  line.text(" Intereses No Generados ").text(" MSP:F_Ult_Int ").date(msp.F_Ult_Int());
+  line.text(" + MSP:Per_I ").whole(msp.Per_I()).text(" Mayor que CPR:F_Fin ").date(cpr.F_Fin());
+  line.text(" +  DiasExc# ").whole(s.DetInt->DiasExc);
+  trace_append(s.host, line);
+}
+
+// (Y2 - Y1) × 360 + (M2 - M1) × 30 + (D2 - D1), days used as they are.
+std::int32_t days_360(std::int32_t from, std::int32_t to) {
+  const CivilDate a = civil_from_day_number(from);
+  const CivilDate b = civil_from_day_number(to);
+  const auto years = long_sub(static_cast<std::int32_t>(b.year), static_cast<std::int32_t>(a.year));
+  const auto months = long_sub(static_cast<std::int32_t>(b.month), static_cast<std::int32_t>(a.month));
+  const auto days = long_sub(static_cast<std::int32_t>(b.day), static_cast<std::int32_t>(a.day));
+  return long_add(long_add(long_mul(years, 360), long_mul(months, 30)), days);
+}
+
+}  // namespace
+
+void elapsed_days_interest(WorkingState& s) {
+  const MspRecord msp = current_msp(s.host);
+  const CmpRecord cmp = current_cmp(s.host);
+  const CprRecord cpr = current_cpr(s.host);
+  InterestDetails& d = *s.DetInt;
+
+  d.Dias = period_days(cpr, current_tnm(s.host));
+  if (!(msp.F_Ult_Int() > 0)) msp.set_F_Ult_Int(msp.F_Prestamo());
+  if (msp.Per_I() == 0) msp.set_Per_I(d.Dias);
+
+  d.SldInt = O_SLDMSP(s.host, msp.N_PRESTAMO(), cmp.CPTO_K());
+  s.SldTtl = round_whole(d.SldInt - cmp.AjusteSld());
+
+  const std::int32_t fin = cpr.F_Fin();
+  const CivilDate fin_civil = civil_from_day_number(fin);
+  d.DiasExc = 0;
+  if (fin_civil.month == 2 && fin_civil.day >= 28) d.DiasExc = 30 - static_cast<std::int32_t>(fin_civil.day);
+
+  const std::int32_t last_interest = msp.F_Ult_Int();
+  if (!(last_interest > 0) || long_add(last_interest, msp.Per_I()) > long_add(fin, d.DiasExc)) {
+    trace_not_due(s, msp, cpr);
+    return;
+  }
+
+  d.FFinInt = static_cast<double>(fin);
+  const std::int32_t last_counted = long_sub(long_add(cpr.F_Ini(), d.Dias), 1);
+  if (static_cast<double>(last_counted) < d.FFinInt) d.FFinInt = static_cast<double>(last_counted);
+  d.DiaInt = d.FFinInt - static_cast<double>(last_interest);
+
+  if (equals_clipped(msp.Base_Dias(), "J")) {
+    d.DiaAno = calendar_year_days(fin);
+  } else {
+    d.DiaAno = 360.0;
+    d.DiaInt = static_cast<double>(days_360(last_interest, to_long(d.FFinInt)));
+  }
+
+  d.PrcInt = ((msp.I() / 100.0) / d.DiaAno) * d.DiaInt;
+  if (equals_clipped(msp.Clase(), "V")) s.SldTtl = s.SldTtl - s.CuotaK;
+  s.Interes = round_whole(s.SldTtl * d.PrcInt);
+  if (!(s.Interes > 0.0)) s.Interes = 0.0;
+}
+
+}  // namespace cuopr

@@ -1,0 +1,22 @@
+// Installment type ("MSP:TipoCuota" of the interest concept). For the types blank, "S" and
+// "A" the installment includes the interest, so the interest is taken out of it; the result
+// may go negative, which the not-positive rule then turns into 0.0. With "S" in
+// "MSP:BaseDev" the installment stays as it is.
+#include <array>
+
+#include "deduction/steps.h"
+#include "host/host_routines.h"
+
+namespace cuopr {
+
+void installment_type_adjustment(WorkingState& s) {
+  const CmpRecord cmp = current_cmp(s.host);
+  if (is_blank(cmp.CPTO_I())) return;
+  std::array<char, 5> answer;
+  s.TipoCuota.store(VARCPTGEN(s.host, cmp.CPTO_I(), "MSP:TipoCuota", answer));
+  const std::string_view type = s.TipoCuota.view();
+  if (!(is_blank(type) || equals_upper_clipped(type, "S") || equals_upper_clipped(type, "A"))) return;
+  if (!equals_upper_clipped(s.BaseDev.view(), "S")) s.CuotaK = s.CuotaK - s.Interes;
+}
+
+}  // namespace cuopr

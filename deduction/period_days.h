@@ -1,0 +1,24 @@
+// Days of the payroll period that count: both ends included, at most TNM:Dias_Max (compared
+// as REALs, truncated toward zero when it applies). Shared by the interest and charge steps.
+#pragma once
+
+#include <cstdint>
+
+#include "deduction/arithmetic.h"
+#include "host/host_records.h"
+
+namespace cuopr {
+
+inline std::int32_t period_days(const CprRecord& cpr, const TnmRecord& tnm) {
+  std::int32_t days = long_add(long_sub(cpr.F_Fin(), cpr.F_Ini()), 1);
+  const double most = tnm.Dias_Max();
+  if (most < static_cast<double>(days)) days = to_long(most);
+  return days;
+}
+
+// Days of the calendar year of a day number, for the year basis "J".
+inline double calendar_year_days(std::int32_t day_number) {
+  return static_cast<double>(days_of_year(civil_from_day_number(day_number).year));
+}
+
+}  // namespace cuopr

@@ -1,0 +1,62 @@
+#include "host/calendar.h"
+
+#include <chrono>
+
+namespace cuopr {
+namespace {
+
+constexpr std::int64_t kDaysPer400Years = 146097;
+// Day number of 1970-01-01, the epoch of std::chrono::sys_days.
+constexpr std::int64_t kDayNumberOfUnixEpoch = 719163;
+constexpr std::int64_t kLastDateDayNumber = 23936166;  // 31 December 65535
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+}  // namespace
+
+CivilDate civil_from_day_number(std::int64_t day_number) {
+  const std::int64_t cycles = floor_div(day_number - 1, kDaysPer400Years);
+  const std::int64_t within = day_number - cycles * kDaysPer400Years;  // [1, 146097]: years 1 to 400
+  const std::chrono::year_month_day ymd{
+      std::chrono::sys_days{std::chrono::days{within - kDayNumberOfUnixEpoch}}};
+  return {static_cast<int>(ymd.year()) + cycles * 400, static_cast<unsigned>(ymd.month()),
+          static_cast<unsigned>(ymd.day())};
+}
+
+std::int64_t day_number_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  const std::int64_t cycles = floor_div(year - 1, 400);
+  const int within = static_cast<int>(year - cycles * 400);  // [1, 400]
+  const std::chrono::sys_days days{std::chrono::year{within} / std::chrono::month{month} / std::chrono::day{day}};
+  return days.time_since_epoch().count() + kDayNumberOfUnixEpoch + cycles * kDaysPer400Years;
+}
+
+bool is_valid_civil(std::int64_t year, unsigned month, unsigned day) {
+  const std::int64_t cycles = floor_div(year - 1, 400);
+  const int within = static_cast<int>(year - cycles * 400);
+  return std::chrono::year_month_day{std::chrono::year{within}, std::chrono::month{month}, std::chrono::day{day}}.ok();
+}
+
+std::int32_t day_number_from_date(const DateBytes& date) {
+  const unsigned day = date[0];
+  const unsigned month = date[1];
+  const unsigned year = static_cast<unsigned>(date[2]) | (static_cast<unsigned>(date[3]) << 8);
+  if (year == 0 || !is_valid_civil(year, month, day)) return 0;
+  return static_cast<std::int32_t>(day_number_from_civil(year, month, day));
+}
+
+DateBytes date_from_day_number(std::int64_t day_number) {
+  if (day_number < 1 || day_number > kLastDateDayNumber) return {0, 0, 0, 0};
+  const CivilDate civil = civil_from_day_number(day_number);
+  const auto year = static_cast<unsigned>(civil.year);
+  return {static_cast<std::uint8_t>(civil.day), static_cast<std::uint8_t>(civil.month),
+          static_cast<std::uint8_t>(year & 0xFF), static_cast<std::uint8_t>(year >> 8)};
+}
+
+std::int32_t days_of_year(std::int64_t year) {
+  return static_cast<std::int32_t>(day_number_from_civil(year, 12, 31) - day_number_from_civil(year, 1, 1) + 1);
+}
+
+}  // namespace cuopr
