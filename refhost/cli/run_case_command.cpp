@@ -1,0 +1,113 @@
+// cuopr-host run-case: runs cases of the case format through the module's export and prints
+// their outcomes as JSON.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+#include "refhost/case_file.h"
+#include "refhost/cli/commands.h"
+#include "refhost/run_case.h"
+
+namespace cuopr::refhost {
+namespace {
+
+struct RunCaseOptions {
+  std::string file;
+  bool jsonl = false;
+  std::string module_path;
+};
+
+std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
+
+// One outcome per input line, in order; an unreadable line gets {"error": ...} in its place.
+int run_jsonl(std::istream& in, ModuleEntry entry) {
+  int status = kExitOk;
+  std::string line;
+  for (long number = 1; std::getline(in, line); ++number) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    std::string error;
+    try {
+      const Case c = parse_case(nlohmann::json::parse(line));
+      std::cout << dump_json(outcome_json(run_case(c, entry)), -1) << '\n';
+      continue;
+    } catch (const nlohmann::json::parse_error& e) {
+      error = "line " + std::to_string(number) + ": not JSON: " + e.what();
+    } catch (const CaseError& e) {
+      error = "line " + std::to_string(number) + ": " + e.what();
+    }
+    std::cerr << "cuopr-host run-case: " << error << '\n';
+    std::cout << dump_json({{"error", error}}, -1) << '\n';
+    status = kExitBadInput;
+  }
+  std::cout.flush();
+  return status;
+}
+
+int run_file(const RunCaseOptions& options, ModuleEntry entry) {
+  std::string text;
+  if (options.file == "-") {
+    text = read_all(std::cin);
+  } else {
+    std::ifstream in(options.file, std::ios::binary);
+    if (!in) {
+      std::cerr << "cuopr-host run-case: cannot open " << options.file << '\n';
+      return kExitUsage;
+    }
+    text = read_all(in);
+  }
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    std::cerr << "cuopr-host run-case: " << options.file << ": not JSON: " << e.what() << '\n';
+    return kExitBadInput;
+  }
+
+  // Every case is read before any runs: a file with an unreadable case gives no outcome.
+  std::vector<Case> cases;
+  const bool many = json.is_array();
+  const std::size_t count = many ? json.size() : 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    try {
+      cases.push_back(parse_case(many ? json[i] : json));
+    } catch (const CaseError& e) {
+      std::cerr << "cuopr-host run-case: " << options.file << (many ? ": case " + std::to_string(i + 1) : "") << ": "
+                << e.what() << '\n';
+      return kExitBadInput;
+    }
+  }
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& c : cases) out.push_back(outcome_json(run_case(c, entry)));
+  std::cout << dump_json(many ? out : out[0], 2) << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+void add_run_case_command(CLI::App& app, int& status) {
+  auto options = std::make_shared<RunCaseOptions>();
+  CLI::App* cmd = app.add_subcommand("run-case", "Run cases (one call of CUOPR@F each) and print their outcomes as JSON");
+  cmd->add_option("file", options->file, "Case file: one case or a JSON array of cases; - for standard input");
+  cmd->add_flag("--jsonl", options->jsonl, "Read one case per line on standard input, write one outcome per line");
+  cmd->add_option("--module", options->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->callback([options, &status] {
+    if (options->jsonl == !options->file.empty()) {
+      std::cerr << "cuopr-host run-case: give either a case FILE or --jsonl\n";
+      status = kExitUsage;
+      return;
+    }
+    ModuleEntry entry = nullptr;
+    try {
+      entry = load_module(options->module_path.empty() ? default_module_path() : options->module_path);
+    } catch (const std::exception& e) {
+      std::cerr << "cuopr-host run-case: " << e.what() << '\n';
+      status = kExitModule;
+      return;
+    }
+    status = options->jsonl ? run_jsonl(std::cin, entry) : run_file(*options, entry);
+  });
+}
+
+}  // namespace cuopr::refhost

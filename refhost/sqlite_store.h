@@ -1,0 +1,80 @@
+// The reference host's store: an SQLite database of the payroll (loans, concept sets, periods,
+// payroll types, salary records, settings, balances and the movements table LIB), and the host
+// routines answering from it. The statement that the module hands to LIB really runs here.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <sqlite3.h>
+
+#include "refhost/host_session.h"
+
+namespace cuopr::refhost {
+
+class Database {
+public:
+  // Opens (or, with create, creates) a database file; ":memory:" for one in memory.
+  Database(const std::string& path, bool create, bool read_only = false);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  sqlite3* handle() const { return db_; }
+  void exec(const char* sql);
+
+private:
+  sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+  Statement(sqlite3* db, std::string_view sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+  Statement& bind(int index, std::string_view text);
+  Statement& bind(int index, double value);
+  Statement& bind(int index, std::int64_t value);
+  Statement& bind_null(int index);
+  bool step();  // true: a row; false: done; throws on error
+  void reset();
+
+private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+void create_schema(Database& db);
+
+// An amount column: REAL or INTEGER, or the texts "nan", "inf", "-inf" (SQLite keeps no NaN);
+// NULL reads as 0.0.
+double column_amount(sqlite3_stmt* stmt, int column);
+std::string_view column_text(sqlite3_stmt* stmt, int column);
+// Binds an amount so that column_amount reads it back exactly.
+void bind_amount(Statement& stmt, int index, double value);
+
+class SqliteAnswers : public HostAnswers {
+public:
+  explicit SqliteAnswers(sqlite3* db);
+  ~SqliteAnswers() override;
+  std::optional<double> salary_base(std::string_view employee) override;
+  std::string variable(std::string_view concept_code, std::string_view name) override;
+  std::optional<std::string> system_variable(std::string_view name) override;
+  double balance(std::string_view employee, std::string_view loan, std::string_view concept_code) override;
+  bool lib_execute(std::string_view statement, std::string& error, std::string& driver_error) override;
+  bool lib_fetch(std::uint8_t* lib_buffer, std::uint32_t size) override;
+
+private:
+  void finish_lib_statement();
+  sqlite3* db_;
+  Statement salary_;
+  Statement variable_;
+  Statement system_variable_;
+  Statement balance_;
+  sqlite3_stmt* lib_ = nullptr;
+  int lib_columns_[6] = {-1, -1, -1, -1, -1, -1};
+};
+
+}  // namespace cuopr::refhost
