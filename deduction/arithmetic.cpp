@@ -25,11 +25,12 @@ double round_whole(double x) {
   std::from_chars(*p == '+' ? p + 1 : p, end, exponent);
 
   // The value is 0.d1d2...d15 × 10^(exponent + 1): the first exponent + 1 digits are whole.
-  const int whole_digits = exponent + 1;  // at most 15, since |x| < 1e15
+  // At most 16 whole digits: below 1e15 the 15 digits can still read as 1.00000000000000e+15.
+  const int whole_digits = exponent + 1;
   double magnitude = 0.0;
   if (whole_digits >= 0) {
     std::int64_t whole = 0;
-    for (int i = 0; i < whole_digits && i < 15; ++i) whole = whole * 10 + (digits[i] - '0');
+    for (int i = 0; i < whole_digits; ++i) whole = whole * 10 + (i < 15 ? digits[i] - '0' : 0);
     if (whole_digits < 15 && digits[whole_digits] >= '5') ++whole;
     magnitude = static_cast<double>(whole);
   }

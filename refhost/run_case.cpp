@@ -1,50 +1,9 @@
 #include "refhost/run_case.h"
 
-#include <algorithm>
-
-#include "host/host_records.h"
 #include "refhost/case_store.h"
 #include "refhost/sqlite_store.h"
 
 namespace cuopr::refhost {
-
-OutcomeRow row_of_entry(const Bytes& entry) {
-  const RecordBytes r{const_cast<std::uint8_t*>(entry.data()), static_cast<std::uint32_t>(entry.size())};
-  return {std::string(read_nul_text(r, tab_n::TN_Cpto.offset, tab_n::TN_Cpto.width)), read_real(r, tab_n::TN_Valor)};
-}
-
-Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry) {
-  ThreadRecords& records = thread_records();
-  records = ThreadRecords{};
-  std::copy(c.msp.begin(), c.msp.end(), records.msp.begin());
-  std::copy(c.cmp.begin(), c.cmp.end(), records.cmp.begin());
-  std::copy(c.cpr.begin(), c.cpr.end(), records.cpr.begin());
-  std::copy(c.tnm.begin(), c.tnm.end(), records.tnm.begin());
-  std::copy(c.rru.begin(), c.rru.end(), records.rru.begin());
-
-  HostSession session(answers);
-  std::copy(c.queue_entry.begin(), c.queue_entry.end(), session.entry_buffer.begin());
-  const bool end = c.stop_answer_end;
-  session.stop_prompt_answer = [end](std::string_view) { return end; };
-  {
-    HostSession::Binding binding(session);
-    entry();
-  }
-
-  Outcome o;
-  for (const auto& e : session.queue) o.rows.push_back(row_of_entry(e));
-  o.queue_entries = std::move(session.queue);
-  o.trace = std::move(session.trace);
-  const RecordBytes msp_record{records.msp.data(), CUOPR_MSP_SIZE};
-  o.f_ult_int = read_date_bytes(msp_record, msp::F_Ult_Int);
-  o.per_i = read_long(msp_record, msp::Per_I);
-  o.calls = std::move(session.calls);
-  o.sql = std::move(session.sql);
-  o.stop_prompts = std::move(session.stop_prompts);
-  o.clipboard = std::move(session.clipboard);
-  o.ended = session.ended;
-  return o;
-}
 
 Outcome run_case(const Case& c, ModuleEntry entry) {
   Database db(":memory:", true);

@@ -190,17 +190,10 @@ bool SqliteAnswers::lib_fetch(std::uint8_t* buffer, std::uint32_t size) {
     finish_lib_statement();
     return false;
   }
-  const RecordBytes record{buffer, size};
-  std::memset(buffer, 0, size);
   auto text = [&](LibColumn c) { return lib_columns_[c] < 0 ? std::string_view{} : column_text(lib_, lib_columns_[c]); };
   auto amount = [&](LibColumn c) { return lib_columns_[c] < 0 ? 0.0 : column_amount(lib_, lib_columns_[c]); };
-  write_real(record, lib_layout::Valor, amount(kValor));
-  write_real(record, lib_layout::Abono, amount(kAbono));
-  write_nul_text(record, lib_layout::Marca.offset, lib_layout::Marca.width, text(kMarca));
-  write_nul_text(record, lib_layout::EMPLEADO.offset, lib_layout::EMPLEADO.width, text(kEmpleado));
-  write_nul_text(record, lib_layout::N_PRESTAMO.offset, lib_layout::N_PRESTAMO.width, text(kPrestamo));
-  DateBytes date{};
-  if (parse_date_text(text(kFecha), date) == DateTextResult::valid) write_date_bytes(record, lib_layout::FECHA, date);
+  place_lib_row({text(kEmpleado), text(kPrestamo), text(kFecha), amount(kValor), amount(kAbono), text(kMarca)}, buffer,
+                size);
   return true;
 }
 
