@@ -8,8 +8,14 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mapfile -t files < <(find "$cases" -name '*.json' | sort)
 [ "${#files[@]}" -gt 0 ] || { echo "no cases under $cases"; exit 1; }
-for f in "${files[@]}"; do python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))["case"]))' "$f"; done > "$tmp/in.jsonl"
-for f in "${files[@]}"; do python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))["expected"]))' "$f"; done > "$tmp/expected.jsonl"
+python3 - "$tmp" "${files[@]}" <<'PY'
+import json, sys
+cases = [json.load(open(f)) for f in sys.argv[2:]]
+with open(sys.argv[1] + "/in.jsonl", "w") as out:
+    out.writelines(json.dumps(c["case"]) + "\n" for c in cases)
+with open(sys.argv[1] + "/expected.jsonl", "w") as out:
+    out.writelines(json.dumps(c["expected"]) + "\n" for c in cases)
+PY
 "$host" run-case --jsonl < "$tmp/in.jsonl" > "$tmp/out.jsonl"
 python3 - "$tmp/out.jsonl" "$tmp/expected.jsonl" <<'PY'
 import json, sys
