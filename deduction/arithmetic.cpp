@@ -8,6 +8,18 @@ namespace cuopr {
 
 double round_whole(double x) {
   if (!std::isfinite(x)) return x;
+  const double magnitude_of_x = std::fabs(x);
+  if (magnitude_of_x >= 1e15) return std::round(x);
+
+  // The 15-digit decimal value lies within 5e-15 × |x| of x. Unless x is that close to a
+  // half, both fall on the same side of it and std::round (halves away from zero) agrees.
+  const double fraction = magnitude_of_x - std::floor(magnitude_of_x);  // exact
+  if (std::fabs(fraction - 0.5) > magnitude_of_x * 1e-14 + 1e-300) return std::round(x);
+  return round_whole_by_digits(x);
+}
+
+double round_whole_by_digits(double x) {
+  if (!std::isfinite(x)) return x;
   if (std::fabs(x) >= 1e15) return std::round(x);
 
   // d.dddddddddddddde±XX: the 15 significant digits, correctly rounded from the binary value.

@@ -14,6 +14,8 @@
 namespace cuopr {
 
 double round_whole(double x);
+// The same rounding, always through the 15 digits' text; round_whole takes it only near halves.
+double round_whole_by_digits(double x);
 std::int32_t to_long(double x);
 
 inline std::int32_t long_add(std::int32_t a, std::int32_t b) {

@@ -25,11 +25,13 @@ struct InterestDetails {
   double CuotaPor = 0.0;
 };
 
-// LOC:SQL: a NUL text of 10040, so a statement of at most 10039 characters.
+// LOC:SQL: a NUL text of 10040, so a statement of at most 10039 characters. It starts empty;
+// the characters past its length are never read, so they are not cleared either.
 struct StatementBuffer {
   static constexpr std::size_t kWidth = 10040;
-  std::array<char, kWidth> text{};
+  std::array<char, kWidth> text;
   std::size_t length = 0;
+  StatementBuffer() { text[0] = '\0'; }
 };
 
 struct WorkingState {

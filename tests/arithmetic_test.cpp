@@ -40,6 +40,16 @@ TEST(RoundWhole, Table) {
   }
 }
 
+// Near every half and away from them, the quick path and the 15 digits agree.
+TEST(RoundWhole, QuickPathAgreesWithTheDigits) {
+  for (double k = -3000.0; k <= 3000.0; k += 1.0) {
+    for (const double x : {k + 0.5, std::nextafter(k + 0.5, 0.0), std::nextafter(k + 0.5, 1e9), k + 0.49999999999999,
+                           k + 0.2, k, k * 1.7e9 + 0.5, k / 1000.0}) {
+      ASSERT_EQ(round_whole(x), round_whole_by_digits(x)) << x;
+    }
+  }
+}
+
 TEST(RoundWhole, NotFiniteUnchanged) {
   EXPECT_TRUE(std::isnan(round_whole(std::nan(""))));
   EXPECT_EQ(round_whole(HUGE_VAL), HUGE_VAL);

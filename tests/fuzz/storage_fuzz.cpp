@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(r == std::trunc(r), "rounding gives a whole number");
     check(std::fabs(r - x) <= 0.5 + std::fabs(x) * 1e-14, "rounding stays within half a unit");
     check(round_whole(r) == r, "a whole number rounds to itself");
+    check(r == round_whole_by_digits(x) && std::signbit(r) == std::signbit(round_whole_by_digits(x)),
+          "the quick rounding agrees with the rounding of the 15 digits");
   }
   check(to_long(x) == to_long(std::trunc(std::isnan(x) ? 0.0 : x)), "LONGs truncate");
 
