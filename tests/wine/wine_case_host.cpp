@@ -1,0 +1,86 @@
+// The Windows test host: a 32-bit console program that runs cases against cuopr.dll as a
+// Windows host would, and writes their outcomes, so that the DLL can be compared with the
+// native build under wine.
+//
+//   wine_case_host.exe [MODULE] < cases.jsonl > outcomes.jsonl
+//
+// One case per line on standard input, one outcome per line on standard output, in order, as
+// `cuopr-host run-case --jsonl` does; an unreadable line gets {"error": ...} in its place.
+// MODULE defaults to cuopr.dll next to the program. The routines answer from the case in
+// memory (no SQLite on this target): LIB gives the case's rows of the current employee and
+// loan in FECHA order, and the statement that the module hands over is recorded, not run.
+// Exit statuses: 0 done; 1 a line could not be read; 2 a wrong command line; 3 the module
+// could not be loaded.
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "refhost/case_answers.h"
+#include "refhost/case_file.h"
+#include "refhost/module_loader.h"
+#include "refhost/run_case.h"
+
+namespace cuopr::refhost {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitModule = 3;
+
+std::string outcome_line(const std::string& line, ModuleEntry entry) {
+  const Case c = parse_case(nlohmann::json::parse(line));
+  CaseAnswers answers(c);
+  return dump_json(outcome_json(run_case_with(c, answers, entry)), -1);
+}
+
+int run_lines(ModuleEntry entry) {
+  int status = kExitOk;
+  std::string line;
+  for (long number = 1; std::getline(std::cin, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string error;
+    try {
+      std::cout << outcome_line(line, entry) << '\n';
+      continue;
+    } catch (const nlohmann::json::parse_error& e) {
+      error = "line " + std::to_string(number) + ": not JSON: " + e.what();
+    } catch (const std::exception& e) {
+      error = "line " + std::to_string(number) + ": " + e.what();
+    }
+    std::cerr << "wine_case_host: " << error << '\n';
+    std::cout << dump_json({{"error", error}}, -1) << '\n';
+    status = kExitBadInput;
+  }
+  std::cout.flush();
+  return status;
+}
+
+}  // namespace
+}  // namespace cuopr::refhost
+
+int main(int argc, char** argv) {
+  using namespace cuopr::refhost;
+  if (argc > 2) {
+    std::cerr << "usage: wine_case_host.exe [MODULE] < cases.jsonl > outcomes.jsonl\n";
+    return kExitUsage;
+  }
+  // Bytes in and out as they are: the C runtime's text mode would turn "\n" into "\r\n" and
+  // end the input at a Ctrl-Z byte.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+
+  ModuleEntry entry = nullptr;
+  try {
+    entry = load_module(argc == 2 ? argv[1] : default_module_path());
+  } catch (const std::exception& e) {
+    std::cerr << "wine_case_host: " << e.what() << '\n';
+    return kExitModule;
+  }
+  return run_lines(entry);
+}
