@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The 32-bit Windows DLL: installs the cross tools and wine when missing, builds the mingw32
+# preset from nothing, checks the DLL's export and imports, runs every golden case through
+# cuopr.dll under wine and compares each outcome with the case's expected one, and packs
+# the release zip. Runs with no terminal and no X display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build/mingw32
+objdump=i686-w64-mingw32-objdump
+started=$SECONDS
+
+# --- the cross tools and wine
+packages=(g++-mingw-w64-i686 wine wine32:i386 python3)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  # wine32 is the i386 build of wine: the DLL is 32-bit and runs in a 32-bit prefix.
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" > /dev/null
+fi
+
+# --- build from nothing
+echo "== mingw32: configure, build"
+rm -rf "$build"
+cmake --preset mingw32 > /dev/null
+cmake --build --preset mingw32 -j "${CUOPR_JOBS:-2}"
+
+# --- the export table holds exactly CUOPR@F
+dll=$build/bin/cuopr.dll
+exports=$($objdump -p "$dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p')
+# The count of address entries, the line after "Number in:" (ordinal-only exports have no name).
+address_entries=$($objdump -p "$dll" | sed -n '/^Number in:/{n;s/^\s*Export Address Table\s\+\([0-9a-f]\+\)$/\1/p}')
+echo "exports of cuopr.dll: $exports"
+if [ "$exports" != "CUOPR@F" ] || [ "${address_entries:-none}" != "00000001" ]; then
+  echo "FAIL: the export table of cuopr.dll must hold exactly CUOPR@F" \
+       "(names: ${exports:-none}; address entries: ${address_entries:-none})"
+  exit 1
+fi
+
+# --- imports: Windows' own DLLs and cuoprhost.dll, no C++ or gcc runtime DLL
+imports_ok=1
+for binary in "$dll" "$build/bin/cuoprhost.dll" "$build/bin/wine_case_host.exe"; do
+  imports=$($objdump -p "$binary" | sed -n 's/^\s*DLL Name: //p' | sort -u)
+  echo "imports of $(basename "$binary"): $(echo $imports)"
+  for name in $imports; do
+    case "${name,,}" in
+      libstdc++*|libgcc*|libwinpthread*|libssp*|libatomic*|libgomp*|libquadmath*|lib*.dll)
+        echo "FAIL: $(basename "$binary") imports the runtime DLL $name"
+        imports_ok=0 ;;
+    esac
+  done
+done
+[ "$imports_ok" -eq 1 ] || exit 1
+
+# --- every golden case under wine, in one wine process
+export WINEPREFIX=$PWD/$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
+# No Mono or Gecko: a console program needs neither, and their install would ask for them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+stop_wineserver() { wineserver -k 2> /dev/null || true; }
+trap stop_wineserver EXIT
+
+echo "== wine: 32-bit prefix"
+boot_started=$SECONDS
+# The first start of a prefix sets it up, which takes a while; wait until it is done.
+timeout 600 wineboot --init < /dev/null > "$build/wineboot.log" 2>&1 || {
+  echo "FAIL: wineboot did not set up the prefix"; cat "$build/wineboot.log"; exit 1; }
+timeout 600 wineserver -w
+echo "prefix ready in $((SECONDS - boot_started)) s"
+
+cases_dir=tests/cases
+python3 tests/wine/golden_cases.py lines "$cases_dir" > "$build/cases.jsonl"
+count=$(wc -l < "$build/cases.jsonl")
+echo "== wine: $count cases of $cases_dir through cuopr.dll"
+run_started=$SECONDS
+status=0
+timeout 600 wine "$build/bin/wine_case_host.exe" < "$build/cases.jsonl" > "$build/outcomes.jsonl" \
+  2> "$build/wine_case_host.err" || status=$?
+echo "ran in $((SECONDS - run_started)) s"
+if [ "$status" -ne 0 ]; then
+  echo "wine_case_host.exe ended with status $status:"
+  cat "$build/wine_case_host.err"
+fi
+python3 tests/wine/golden_cases.py compare "$cases_dir" "$build/outcomes.jsonl"
+[ "$status" -eq 0 ] || exit 1
+
+# --- the release zip
+bash scripts/package-win32.sh
+python3 - "$build/cuopr-win32.zip" <<'PY'
+import sys
+import zipfile
+
+wanted = {"cuopr.dll", "cuoprhost.dll", "libcuoprhost.dll.a", "cuoprhost.def",
+          "include/cuopr/host_api.h", "README-win32.txt"}
+names = {n.removeprefix("cuopr-win32/") for n in zipfile.ZipFile(sys.argv[1]).namelist()}
+if names != wanted:
+    sys.exit(f"FAIL: {sys.argv[1]} holds {sorted(names)}, wanted {sorted(wanted)}")
+print(f"{sys.argv[1]}: {', '.join(sorted(names))}")
+PY
+echo "== windows: all passed in $((SECONDS - started)) s"
