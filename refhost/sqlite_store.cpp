@@ -122,7 +122,10 @@ SqliteAnswers::SqliteAnswers(sqlite3* db)
       system_variable_(db, "SELECT VALOR FROM SYSTEM_VARIABLES WHERE NOMBRE = ?1"),
       balance_(db, "SELECT Saldo FROM BALANCES WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2 AND CONCEPTO = ?3") {}
 
-SqliteAnswers::~SqliteAnswers() { finish_lib_statement(); }
+SqliteAnswers::~SqliteAnswers() {
+  finish_lib_statement();
+  for (auto& [text, cached] : lib_cache_) sqlite3_finalize(cached.stmt);
+}
 
 std::optional<double> SqliteAnswers::salary_base(std::string_view employee) {
   salary_.reset();
@@ -153,46 +156,89 @@ double SqliteAnswers::balance(std::string_view employee, std::string_view loan, 
 }
 
 void SqliteAnswers::finish_lib_statement() {
-  sqlite3_finalize(lib_);
-  lib_ = nullptr;
+  if (lib_cached_)
+    sqlite3_reset(lib_.stmt);
+  else
+    sqlite3_finalize(lib_.stmt);
+  lib_ = {};
+  lib_cached_ = false;
 }
 
-bool SqliteAnswers::lib_execute(std::string_view statement, std::string& error, std::string& driver_error) {
-  finish_lib_statement();
+bool SqliteAnswers::prepare_lib(std::string_view text, LibStatement& out, std::string& error,
+                                std::string& driver_error) {
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db_, statement.data(), static_cast<int>(statement.size()), &lib_, &tail);
-  if (rc != SQLITE_OK) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, &tail) != SQLITE_OK) {
     error = sqlite3_errmsg(db_);
     driver_error = driver_error_text(sqlite3_errcode(db_));
-    finish_lib_statement();
+    sqlite3_finalize(stmt);
     return false;
   }
   // The file serves queries only: one statement that changes nothing.
-  const std::string_view rest(tail, static_cast<std::size_t>(statement.data() + statement.size() - tail));
+  const std::string_view rest(tail, static_cast<std::size_t>(text.data() + text.size() - tail));
   const bool single = rest.find_first_not_of(" \t\r\n;") == std::string_view::npos;
-  if (lib_ == nullptr || !single || !sqlite3_stmt_readonly(lib_)) {
+  if (stmt == nullptr || !single || !sqlite3_stmt_readonly(stmt)) {
     error = "LIB runs a single query only";
     driver_error = driver_error_text(SQLITE_AUTH);
-    finish_lib_statement();
+    sqlite3_finalize(stmt);
     return false;
   }
-  const int count = sqlite3_column_count(lib_);
+  out.stmt = stmt;
+  const int count = sqlite3_column_count(stmt);
   for (int c = 0; c < 6; ++c) {
-    lib_columns_[c] = -1;
+    out.columns[c] = -1;
     for (int i = 0; i < count; ++i)
-      if (sqlite3_stricmp(sqlite3_column_name(lib_, i), kLibColumnNames[c]) == 0) lib_columns_[c] = i;
+      if (sqlite3_stricmp(sqlite3_column_name(stmt, i), kLibColumnNames[c]) == 0) out.columns[c] = i;
   }
   return true;
 }
 
+// A statement that differs from an earlier one only in its string literals runs on the earlier
+// one's prepared statement with the literals bound: the same query with the same values, and
+// no new preparation. A text whose literals cannot be lifted with certainty, or whose lifted
+// form does not prepare (a literal where SQLite wants a name), is prepared as it stands.
+bool SqliteAnswers::lib_execute(std::string_view statement, std::string& error, std::string& driver_error) {
+  finish_lib_statement();
+  constexpr std::size_t kMostCached = 256;
+  if (lift_string_literals(statement, lifted_)) {
+    auto found = lib_cache_.find(lifted_.text);
+    if (found == lib_cache_.end()) {
+      LibStatement prepared;
+      std::string ignored_error, ignored_driver_error;
+      if (prepare_lib(lifted_.text, prepared, ignored_error, ignored_driver_error)) {
+        if (sqlite3_bind_parameter_count(prepared.stmt) == static_cast<int>(lifted_.literals.size())) {
+          if (lib_cache_.size() >= kMostCached) {
+            for (auto& [text, cached] : lib_cache_) sqlite3_finalize(cached.stmt);
+            lib_cache_.clear();
+          }
+          found = lib_cache_.emplace(lifted_.text, prepared).first;
+        } else {
+          sqlite3_finalize(prepared.stmt);
+        }
+      }
+    }
+    if (found != lib_cache_.end()) {
+      lib_ = found->second;
+      lib_cached_ = true;
+      for (std::size_t i = 0; i < lifted_.literals.size(); ++i) {
+        const std::string& value = lifted_.literals[i];
+        sqlite3_bind_text(lib_.stmt, static_cast<int>(i + 1), value.data(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+      }
+      return true;
+    }
+  }
+  return prepare_lib(statement, lib_, error, driver_error);
+}
+
 bool SqliteAnswers::lib_fetch(std::uint8_t* buffer, std::uint32_t size) {
-  if (lib_ == nullptr) return false;
-  if (sqlite3_step(lib_) != SQLITE_ROW) {
+  if (lib_.stmt == nullptr) return false;
+  if (sqlite3_step(lib_.stmt) != SQLITE_ROW) {
     finish_lib_statement();
     return false;
   }
-  auto text = [&](LibColumn c) { return lib_columns_[c] < 0 ? std::string_view{} : column_text(lib_, lib_columns_[c]); };
-  auto amount = [&](LibColumn c) { return lib_columns_[c] < 0 ? 0.0 : column_amount(lib_, lib_columns_[c]); };
+  auto text = [&](LibColumn c) { return lib_.columns[c] < 0 ? std::string_view{} : column_text(lib_.stmt, lib_.columns[c]); };
+  auto amount = [&](LibColumn c) { return lib_.columns[c] < 0 ? 0.0 : column_amount(lib_.stmt, lib_.columns[c]); };
   place_lib_row({text(kEmpleado), text(kPrestamo), text(kFecha), amount(kValor), amount(kAbono), text(kMarca)}, buffer,
                 size);
   return true;

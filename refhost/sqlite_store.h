@@ -6,10 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <sqlite3.h>
 
 #include "refhost/host_session.h"
+#include "refhost/sql_literals.h"
 
 namespace cuopr::refhost {
 
@@ -67,14 +69,27 @@ public:
   bool lib_fetch(std::uint8_t* lib_buffer, std::uint32_t size) override;
 
 private:
+  // A prepared LIB statement, with where its columns are.
+  struct LibStatement {
+    sqlite3_stmt* stmt = nullptr;
+    int columns[6] = {-1, -1, -1, -1, -1, -1};
+  };
+  // Prepares a text that must be one query that changes nothing; false with the error texts.
+  bool prepare_lib(std::string_view text, LibStatement& out, std::string& error, std::string& driver_error);
   void finish_lib_statement();
+
   sqlite3* db_;
   Statement salary_;
   Statement variable_;
   Statement system_variable_;
   Statement balance_;
-  sqlite3_stmt* lib_ = nullptr;
-  int lib_columns_[6] = {-1, -1, -1, -1, -1, -1};
+  // The statement being read: from the cache (reset when done) or prepared for this text alone
+  // (finalized when done).
+  LibStatement lib_;
+  bool lib_cached_ = false;
+  // Statements by their text with the string literals lifted out.
+  std::unordered_map<std::string, LibStatement> lib_cache_;
+  LiftedStatement lifted_;
 };
 
 }  // namespace cuopr::refhost
