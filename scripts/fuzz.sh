@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz -j "$(nproc)" --target storage_fuzz procedure_fuzz
+cmake --build --preset fuzz -j "${CUOPR_JOBS:-4}" --target storage_fuzz procedure_fuzz
 
 dir=build/fuzz
 mkdir -p "$dir/corpus/storage" "$dir/corpus/procedure" "$dir/findings"

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-jobs=$(nproc)
+# The machine reports more processors than it has cores to spare; CUOPR_JOBS overrides.
+jobs=${CUOPR_JOBS:-4}
 for preset in default sanitize; do
   echo "== $preset: configure, build, test"
   rm -rf "build/$preset"
@@ -19,4 +20,7 @@ done
 if [ -f scripts/test-windows.sh ]; then
   bash scripts/test-windows.sh
 fi
+# Each fuzz target for a bounded time; a finding fails the run.
+bash scripts/fuzz.sh "${CUOPR_FUZZ_SECONDS:-60}"
+
 echo "== all tests passed"
