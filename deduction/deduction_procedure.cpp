@@ -78,8 +78,7 @@ void cap_by_balance(WorkingState& s) {
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
   }
-  const MspRecord msp = current_msp(s.host);
-  s.SldTtl = O_SLDMSP(s.host, msp.N_PRESTAMO(), current_cmp(s.host).CPTO_K());
+  s.SldTtl = O_SLDMSP(s.host, current_msp(s.host).N_PRESTAMO(), current_cmp(s.host).CPTO_K());
   if (!is_s(s.BaseDev.view()) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
   trace_capital(s, " CMP:Cpto_K ");
 }
@@ -98,8 +97,7 @@ bool capital_part(WorkingState& s) {
 
 void charge_part(WorkingState& s) {
   s.CargoAd = 0.0;
-  const CmpRecord cmp = current_cmp(s.host);
-  if (is_blank(cmp.CPTO_A()) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
+  if (is_blank(current_cmp(s.host).CPTO_A()) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
   additional_charge(s);
   if (s.CargoAd > 0.0) add_row(s.host, current_cmp(s.host).CPTO_A(), s.CargoAd);
 }

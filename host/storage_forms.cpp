@@ -1,6 +1,7 @@
 #include "host/storage_forms.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace cuopr {
@@ -9,7 +10,9 @@ namespace {
 // Copies the bytes of [offset, offset + width) that lie inside the record; the rest stay zero.
 template <std::size_t W> std::array<std::uint8_t, W> read_bytes(RecordBytes record, std::uint32_t offset) {
   std::array<std::uint8_t, W> out{};
-  if (record.data != nullptr && offset < record.size) {
+  if (record.data != nullptr && offset <= record.size && record.size - offset >= W) {
+    std::memcpy(out.data(), record.data + offset, W);  // the usual case: the field lies inside
+  } else if (record.data != nullptr && offset < record.size) {
     const std::size_t available = std::min<std::size_t>(W, record.size - offset);
     std::memcpy(out.data(), record.data + offset, available);
   }
@@ -36,17 +39,23 @@ char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c -
 double read_real(RecordBytes record, std::uint32_t offset) {
   const auto raw = read_bytes<8>(record, offset);
   std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | raw[static_cast<std::size_t>(i)];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, raw.data(), sizeof bits);
+  } else {
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | raw[static_cast<std::size_t>(i)];
+  }
+  return std::bit_cast<double>(bits);
 }
 
 std::int32_t read_long(RecordBytes record, std::uint32_t offset) {
   const auto raw = read_bytes<4>(record, offset);
-  const std::uint32_t bits = static_cast<std::uint32_t>(raw[0]) | (static_cast<std::uint32_t>(raw[1]) << 8) |
-                             (static_cast<std::uint32_t>(raw[2]) << 16) |
-                             (static_cast<std::uint32_t>(raw[3]) << 24);
+  std::uint32_t bits = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, raw.data(), sizeof bits);
+  } else {
+    bits = static_cast<std::uint32_t>(raw[0]) | (static_cast<std::uint32_t>(raw[1]) << 8) |
+           (static_cast<std::uint32_t>(raw[2]) << 16) | (static_cast<std::uint32_t>(raw[3]) << 24);
+  }
   return static_cast<std::int32_t>(bits);
 }
 
@@ -56,16 +65,19 @@ std::string_view read_nul_text(RecordBytes record, std::uint32_t offset, std::ui
   const std::uint32_t inside = width_inside(record, offset, width);
   if (inside == 0) return {};
   const char* start = reinterpret_cast<const char*>(record.data + offset);
-  const void* nul = std::memchr(start, '\0', inside);
-  const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - start) : inside;
+  std::size_t length = 0;  // fields are short: a plain scan beats a call of memchr
+  while (length < inside && start[length] != '\0') ++length;
   return {start, length};
 }
 
 void write_real(RecordBytes record, std::uint32_t offset, double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  std::array<std::uint8_t, 8> raw{};
-  for (std::size_t i = 0; i < 8; ++i) raw[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  std::array<std::uint8_t, 8> raw;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(raw.data(), &bits, sizeof bits);
+  } else {
+    for (std::size_t i = 0; i < 8; ++i) raw[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
   write_bytes(record, offset, raw);
 }
 
@@ -99,11 +111,16 @@ void write_fixed_text(RecordBytes record, std::uint32_t offset, std::uint32_t wi
 }
 
 std::string_view clip(std::string_view text) {
-  const auto last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+  std::size_t length = text.size();
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return text.substr(0, length);
 }
 
-bool is_blank(std::string_view text) { return clip(text).empty(); }
+bool is_blank(std::string_view text) {
+  for (const char c : text)
+    if (c != ' ') return false;
+  return true;
+}
 
 bool equals_upper_clipped(std::string_view text, std::string_view upper) {
   const std::string_view clipped = clip(text);

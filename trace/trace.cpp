@@ -5,8 +5,6 @@
 
 namespace cuopr {
 
-bool trace_on(std::string_view debug_switch) { return !is_blank(debug_switch); }
-
 void trace_append(const cuopr_host_api& host, const TraceLine& line) {
   current_rru(host).set_Texto(line.view());
   rru_append(host);

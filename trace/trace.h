@@ -11,7 +11,11 @@
 
 namespace cuopr {
 
-bool trace_on(std::string_view debug_switch);
+inline bool trace_on(std::string_view debug_switch) {
+  for (const char c : debug_switch)
+    if (c != ' ') return true;
+  return false;
+}
 void trace_append(const cuopr_host_api& host, const TraceLine& line);
 
 }  // namespace cuopr
