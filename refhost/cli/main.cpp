@@ -10,6 +10,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int status = cuopr::refhost::kExitOk;
   cuopr::refhost::add_run_case_command(app, status);
+  cuopr::refhost::add_liquidate_command(app, status);
+  cuopr::refhost::add_init_command(app, status);
+  cuopr::refhost::add_demo_command(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,0 +1,56 @@
+// cuopr-host liquidate: liquidates a payroll period of an SQLite database through the
+// module's export and writes its rows (CSV or JSON), its trace and, with --commit, the
+// results table.
+#include <memory>
+
+#include "refhost/cli/commands.h"
+#include "refhost/liquidation/liquidation.h"
+
+namespace cuopr::refhost {
+namespace {
+
+int exit_status(LiquidationEnd end) {
+  switch (end) {
+  case LiquidationEnd::done: return kExitOk;
+  case LiquidationEnd::bad_data: return kExitBadInput;
+  case LiquidationEnd::missing_file: return kExitUsage;
+  case LiquidationEnd::no_module: return kExitModule;
+  case LiquidationEnd::ended: return kExitEnded;
+  case LiquidationEnd::failed: return kExitFailed;
+  }
+  return kExitFailed;
+}
+
+}  // namespace
+
+void add_liquidate_command(CLI::App& app, int& status) {
+  auto o = std::make_shared<LiquidationOptions>();
+  auto employee = std::make_shared<std::string>();
+  CLI::App* cmd = app.add_subcommand("liquidate", "Liquidate a payroll period: call CUOPR@F for every loan of the database");
+  cmd->add_option("--db", o->db_path, "The host's SQLite database")->required();
+  cmd->add_option("--period", o->period, "The payroll period (CPR.PERIODO)")->required();
+  cmd->add_option("--employee", *employee, "Only this employee's loans (MSP.EMPLEADO)");
+  cmd->add_option("--format", o->format, "Rows as csv (employee,loan,concept,amount) or json")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, RowFormat>{{"csv", RowFormat::csv}, {"json", RowFormat::json}}))
+      ->default_str("csv");
+  cmd->add_option("--out", o->out_path, "Write the rows to FILE (default: standard output)");
+  cmd->add_option("--trace", o->trace_path, "Write the RRU trace to FILE, one 1500-character record per line");
+  cmd->add_flag("--commit", o->commit, "Store the rows in RESULTS and write back MSP.F_Ult_Int / MSP.Per_I, in one transaction");
+  cmd->add_option("--jobs", o->jobs, "Worker processes, each with its own share of the loans")
+      ->check(CLI::Range(1u, 256u))
+      ->default_str("1");
+  cmd->add_option("--on-sql-error", o->on_sql_error,
+                  "The answer at a stop prompt when there is no terminal to ask: end or go-on")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, SqlErrorAnswer>{{"end", SqlErrorAnswer::end}, {"go-on", SqlErrorAnswer::go_on}}))
+      ->default_str("end");
+  cmd->add_option("--clipboard", o->clipboard_path, "Write the texts placed on the clipboard to FILE");
+  cmd->add_flag("--skip-invalid", o->skip_invalid, "Leave out the loans with bad data instead of stopping");
+  cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->callback([o, employee, cmd, &status] {
+    if (cmd->count("--employee") > 0) o->employee = *employee;
+    status = exit_status(liquidate(*o));
+  });
+}
+
+}  // namespace cuopr::refhost

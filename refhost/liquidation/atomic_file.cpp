@@ -1,0 +1,63 @@
+#include "refhost/liquidation/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace cuopr::refhost {
+namespace {
+
+std::runtime_error failure(const std::string& what, const std::string& path) {
+  return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  std::string pattern = path_ + ".tmp-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) throw failure("cannot create a temporary file for", path_);
+  temporary_ = name.data();
+  // mkstemp makes the file private; the finished file gets the mode a new file would get.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  stream_ = fdopen(fd, "wb");
+  if (stream_ == nullptr) {
+    close(fd);
+    unlink(temporary_.c_str());
+    throw failure("cannot write", temporary_);
+  }
+}
+
+AtomicFile::~AtomicFile() {
+  if (stream_ != nullptr) std::fclose(stream_);
+  if (!in_place_) unlink(temporary_.c_str());
+}
+
+void AtomicFile::write(std::string_view bytes) {
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+}
+
+void AtomicFile::finish() {
+  if (stream_ == nullptr) return;
+  const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && fsync(fileno(stream_)) == 0;
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!flushed || !closed) throw failure("cannot write", path_);
+}
+
+void AtomicFile::put_in_place() {
+  finish();
+  if (std::rename(temporary_.c_str(), path_.c_str()) != 0) throw failure("cannot put in place", path_);
+  in_place_ = true;
+}
+
+}  // namespace cuopr::refhost

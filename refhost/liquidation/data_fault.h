@@ -1,0 +1,30 @@
+// A fault in the data that a liquidation would read: which row (table and key), which
+// column, the value found, and what is wrong with it. A fault either bars some loans (those
+// that would read the row) or the whole run (the period and its payroll type, which every
+// loan reads).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cuopr::refhost {
+
+struct DataFault {
+  std::string table;
+  std::string key;     // "EMPLEADO 'E01', N_PRESTAMO 'L-7'"
+  std::string column;
+  std::string value;   // as an SQL literal: 'text', 12.5, NULL, X'00ff'
+  std::string problem;
+  bool bars_whole_run = false;
+  std::vector<std::size_t> loans;  // indices of the loans that would read the row
+};
+
+// "MSP (EMPLEADO 'E01', N_PRESTAMO 'L-7') F_Prestamo = '2024-02-30': no valid date"
+std::string describe(const DataFault& fault);
+
+// An SQL literal for a text: quoted, quotes inside doubled.
+std::string sql_quoted(std::string_view text);
+
+}  // namespace cuopr::refhost

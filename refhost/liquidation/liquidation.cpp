@@ -1,0 +1,265 @@
+#include "refhost/liquidation/liquidation.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "refhost/liquidation/atomic_file.h"
+#include "refhost/liquidation/interrupt.h"
+#include "refhost/liquidation/loan_runs.h"
+#include "refhost/liquidation/payroll_reader.h"
+#include "refhost/liquidation/results_commit.h"
+#include "refhost/liquidation/run_summary.h"
+#include "refhost/liquidation/status_line.h"
+#include "refhost/module_loader.h"
+#include "refhost/schema_check.h"
+
+namespace cuopr::refhost {
+namespace {
+
+void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
+
+// Takes the loans' results as they come, in any order; writes the trace in loan order as
+// soon as the loans before are in; moves the progress line.
+class Collector : public RunObserver {
+public:
+  Collector(const Payroll& payroll, AtomicFile* trace, StatusLine& status, StopPrompt& prompt)
+      : payroll_(payroll), trace_(trace), status_(status), prompt_(prompt), results_(payroll.loans.size()) {}
+
+  void loan_done(std::size_t loan, LoanResult result) override {
+    results_[loan] = std::move(result);
+    ++done_;
+    while (next_trace_ < results_.size() && results_[next_trace_]) {
+      auto& records = results_[next_trace_]->trace;
+      trace_records_ += records.size();
+      if (trace_ != nullptr)
+        for (const auto& record : records) {
+          trace_->write(record);
+          trace_->write("\n");
+        }
+      records.clear();
+      records.shrink_to_fit();
+      ++next_trace_;
+    }
+  }
+
+  bool stop_prompt(std::size_t loan, std::string_view message) override {
+    return prompt_.ends(loan_name(payroll_.loans[loan]), message);
+  }
+
+  void tick() override { status_.progress(done_); }
+
+  std::vector<LoanResult> results() {
+    std::vector<LoanResult> out;
+    out.reserve(results_.size());
+    for (auto& r : results_) out.push_back(std::move(*r));
+    return out;
+  }
+  std::size_t trace_records() const { return trace_records_; }
+
+private:
+  const Payroll& payroll_;
+  AtomicFile* trace_;
+  StatusLine& status_;
+  StopPrompt& prompt_;
+  std::vector<std::optional<LoanResult>> results_;
+  std::size_t done_ = 0;
+  std::size_t next_trace_ = 0;
+  std::size_t trace_records_ = 0;
+};
+
+// Reads and checks everything the run will read; reports each fault. False when the run
+// cannot go on; with skip_invalid the barred loans are left out of the payroll instead.
+bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::size_t& left_out) {
+  PayrollRead read;
+  {
+    Database db(o.db_path, false, true);
+    std::vector<std::string> missing;
+    for (auto& part : missing_schema_parts(db))
+      // Without LIB the module's statement fails, which is the stop prompt's to handle;
+      // RESULTS is written only with --commit.
+      if (part.rfind("table LIB", 0) != 0 && part.rfind("column LIB.", 0) != 0 &&
+          (o.commit || part.find("RESULTS") == std::string::npos))
+        missing.push_back(std::move(part));
+    if (!missing.empty()) {
+      std::string list;
+      for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
+      say(o.db_path + " is not a database of the host's schema: it lacks " + list);
+      return false;
+    }
+    read = read_payroll(db, o.period, o.employee);
+    check_related_rows(db, read.payroll, read.faults);
+  }
+  payroll = std::move(read.payroll);
+  if (read.faults.empty()) return true;
+
+  bool whole_run = false;
+  std::set<std::size_t> barred;
+  for (const auto& f : read.faults) {
+    say("bad data: " + describe(f));
+    whole_run = whole_run || f.bars_whole_run;
+    barred.insert(f.loans.begin(), f.loans.end());
+  }
+  if (whole_run || !o.skip_invalid) {
+    say(std::to_string(read.faults.size()) + (read.faults.size() == 1 ? " fault" : " faults") +
+        " in the data; nothing was liquidated or written" +
+        (whole_run && o.skip_invalid ? " (the period and its payroll type cannot be left out)" : ""));
+    return false;
+  }
+  std::vector<Loan> kept;
+  for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
+    if (barred.count(i) != 0) {
+      say("left out: " + loan_name(payroll.loans[i]));
+      continue;
+    }
+    kept.push_back(std::move(payroll.loans[i]));
+  }
+  payroll.loans = std::move(kept);
+  left_out = barred.size();
+  return true;
+}
+
+constexpr std::size_t kClipboardLinesShown = 10;
+
+// The first lines of a text, and how many more there are.
+std::string first_lines(const std::string& text, std::size_t count) {
+  std::size_t end = 0, lines = 0;
+  while (lines < count && end < text.size()) {
+    end = text.find('\n', end);
+    end = end == std::string::npos ? text.size() : end + 1;
+    ++lines;
+  }
+  std::size_t rest = 0;
+  for (std::size_t i = end; i < text.size(); ++i) rest += text[i] == '\n';
+  return text.substr(0, end) + (rest > 0 ? "  ... and " + std::to_string(rest) + " more\n" : "");
+}
+
+std::string clipboard_text(const std::vector<LoanResult>& results) {
+  std::string text;
+  for (const auto& r : results)
+    for (const auto& t : r.clipboard) text += t + "\n";
+  return text;
+}
+
+LiquidationEnd run(const LiquidationOptions& o) {
+  ModuleEntry entry = nullptr;
+  try {
+    entry = load_module(o.module_path.empty() ? default_module_path() : o.module_path);
+  } catch (const std::exception& e) {
+    say(e.what());
+    return LiquidationEnd::no_module;
+  }
+  if (access(o.db_path.c_str(), F_OK) != 0) {
+    say("no database " + o.db_path);
+    return LiquidationEnd::missing_file;
+  }
+  Payroll payroll;
+  std::size_t left_out = 0;
+  try {
+    if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
+  } catch (const std::exception& e) {
+    say(std::string("cannot read the payroll: ") + e.what());
+    return LiquidationEnd::bad_data;
+  }
+  if (payroll.loans.empty())
+    say(o.employee ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP" : "no loans in MSP");
+
+  std::unique_ptr<AtomicFile> out, trace;
+  if (!o.out_path.empty()) out = std::make_unique<AtomicFile>(o.out_path);
+  if (!o.trace_path.empty()) trace = std::make_unique<AtomicFile>(o.trace_path);
+
+  StatusLine status(payroll.loans.size());
+  StopPrompt prompt(o.on_sql_error, status);
+  Collector collector(payroll, trace.get(), status, prompt);
+  const AnswerSource source{o.db_path, !o.commit};
+  const auto start = std::chrono::steady_clock::now();
+  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, source, collector)
+                                 : run_in_workers(payroll, entry, source, o.jobs, collector);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  status.clear();
+  if (end.ended) {
+    say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
+        std::to_string(payroll.loans.size()) + " (" + loan_name(payroll.loans[end.loan]) +
+        "); no output was written and nothing was committed");
+    return LiquidationEnd::ended;
+  }
+
+  const std::vector<LoanResult> results = collector.results();
+  RowOutput rows(o.format);
+  for (std::size_t i = 0; i < results.size(); ++i)
+    for (const auto& row : results[i].rows) rows.row(payroll.loans[i], row.concept_code, row.amount);
+  const std::string text = rows.finish();
+  if (out) {
+    out->write(text);
+    out->finish();
+  }
+  if (trace) trace->finish();
+  std::string clipboard = clipboard_text(results);
+  std::unique_ptr<AtomicFile> clipboard_file;
+  if (!o.clipboard_path.empty() && !clipboard.empty()) {
+    clipboard_file = std::make_unique<AtomicFile>(o.clipboard_path);
+    clipboard_file->write(clipboard);
+    clipboard_file->finish();
+  }
+
+  std::optional<CommitCounts> committed;
+  if (o.commit) committed = commit_results(o.db_path, payroll, results, o.employee);
+  try {
+    if (trace) trace->put_in_place();
+    if (clipboard_file) clipboard_file->put_in_place();
+    if (out) {
+      out->put_in_place();
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the rows to standard output");
+    }
+  } catch (const std::exception& e) {
+    if (!committed) throw;
+    say(std::string(e.what()) + "; the results were committed all the same");
+    return LiquidationEnd::failed;
+  }
+
+  RunFigures figures;
+  figures.seconds = seconds;
+  figures.workers = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(payroll.loans.size())));
+  figures.left_out = left_out;
+  figures.trace_records = collector.trace_records();
+  std::cerr << run_summary(payroll, results, figures);
+  if (trace) std::cerr << "  trace: " << o.trace_path << '\n';
+  if (prompt.failures() > 0)
+    std::cerr << "  the statement on LIB failed for " << prompt.failures() << " loans; the run went on without their movements\n";
+  if (!clipboard.empty()) {
+    if (clipboard_file)
+      std::cerr << "  statements placed on the clipboard: " << o.clipboard_path << '\n';
+    else
+      std::cerr << "  statements placed on the clipboard (give --clipboard FILE to keep them):\n"
+                << first_lines(clipboard, kClipboardLinesShown);
+  }
+  if (committed)
+    std::cerr << "  committed: " << committed->rows_stored << " rows in RESULTS (" << committed->rows_replaced
+              << " replaced), F_Ult_Int / Per_I written back for " << committed->loans_written_back << " loans\n";
+  return LiquidationEnd::done;
+}
+
+}  // namespace
+
+LiquidationEnd liquidate(const LiquidationOptions& options) {
+  catch_interrupts();
+  try {
+    return run(options);
+  } catch (const Interrupted& e) {
+    // Everything of the run is gone by now: its temporary files removed, nothing committed.
+    std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
+    die_of(e.signal());
+  } catch (const std::exception& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::failed;
+  }
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,42 @@
+// cuopr-host liquidate: liquidates one payroll period of the host's database through the
+// module's export, loan by loan, and writes the rows, the trace and (with commit) the results
+// table. Checks all data first; writes nothing unless the whole run succeeds.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "refhost/liquidation/row_output.h"
+#include "refhost/liquidation/stop_prompt.h"
+
+namespace cuopr::refhost {
+
+struct LiquidationOptions {
+  std::string db_path;
+  std::string period;
+  std::optional<std::string> employee;
+  RowFormat format = RowFormat::csv;
+  std::string out_path;        // empty: standard output
+  std::string trace_path;      // empty: no trace file
+  std::string clipboard_path;  // empty: clipboard texts go to standard error
+  std::string module_path;     // empty: next to the program
+  bool commit = false;
+  bool skip_invalid = false;
+  unsigned jobs = 1;
+  SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
+};
+
+enum class LiquidationEnd {
+  done,
+  bad_data,       // rows that cannot be read; nothing was liquidated
+  missing_file,   // the database file is not there
+  no_module,      // the module cannot be loaded
+  ended,          // the user ended the program at a stop prompt; nothing was written
+  failed,         // an output, the database or a worker failed; nothing was written
+};
+
+// Messages and the summary go to standard error. A caught signal ends the program by that
+// signal, after the temporary files are gone.
+LiquidationEnd liquidate(const LiquidationOptions& options);
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,142 @@
+#include "refhost/liquidation/payroll_reader.h"
+
+#include <map>
+
+#include "host/host_records.h"
+#include "refhost/liquidation/row_check.h"
+
+namespace cuopr::refhost {
+namespace {
+
+DataFault whole_run() {
+  DataFault scope;
+  scope.bars_whole_run = true;
+  return scope;
+}
+
+DataFault barring(std::vector<std::size_t> loans) {
+  DataFault scope;
+  scope.loans = std::move(loans);
+  return scope;
+}
+
+void read_period(Database& db, const std::string& id, Period& period, std::vector<DataFault>& faults) {
+  period.id = id;
+  const std::string key = "PERIODO " + sql_quoted(id);
+  Statement cpr(db.handle(), "SELECT TNM, F_Ini, F_Fin FROM CPR WHERE PERIODO = ?1");
+  cpr.bind(1, std::string_view(id));
+  if (!cpr.step()) {
+    faults.push_back({"CPR", key, "PERIODO", sql_quoted(id), "no such period", true, {}});
+    return;
+  }
+  const RecordBytes cpr_record{period.cpr.data(), CUOPR_CPR_SIZE};
+  RowCheck row(cpr.get(), "CPR", key, whole_run(), faults);
+  period.payroll_type = std::string(column_text(cpr.get(), 0));
+  write_date_bytes(cpr_record, cpr::F_Ini, row.date(1, "F_Ini"));
+  write_date_bytes(cpr_record, cpr::F_Fin, row.date(2, "F_Fin"));
+
+  Statement tnm(db.handle(), "SELECT Divisor, Factor, Dias_Max FROM TNM WHERE TNM = ?1");
+  tnm.bind(1, std::string_view(period.payroll_type));
+  if (!tnm.step()) {
+    faults.push_back({"CPR", key, "TNM", sql_quoted(period.payroll_type), "no such payroll type in TNM", true, {}});
+    return;
+  }
+  const RecordBytes tnm_record{period.tnm.data(), CUOPR_TNM_SIZE};
+  RowCheck type(tnm.get(), "TNM", "TNM " + sql_quoted(period.payroll_type), whole_run(), faults);
+  write_real(tnm_record, tnm::Divisor, type.amount(0, "Divisor"));
+  write_real(tnm_record, tnm::Factor, type.amount(1, "Factor"));
+  write_real(tnm_record, tnm::Dias_Max, type.amount(2, "Dias_Max"));
+}
+
+enum MspColumn { kEmpleado, kPrestamo, kCmp, kFPrestamo, kValor, kValorP, kClase, kI, kPerI, kFUltInt, kCuota,
+                 kPorcCargo, kBaseDias };
+
+Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& faults) {
+  Loan loan;
+  loan.employee = std::string(column_text(s, kEmpleado));
+  loan.number = std::string(column_text(s, kPrestamo));
+  const RecordBytes r{loan.msp.data(), CUOPR_MSP_SIZE};
+  RowCheck row(s, "MSP", loan_name(loan), barring({index}), faults);
+  write_nul_text(r, msp::EMPLEADO.offset, msp::EMPLEADO.width, row.text(kEmpleado, "EMPLEADO", msp::EMPLEADO.width));
+  write_nul_text(r, msp::N_PRESTAMO.offset, msp::N_PRESTAMO.width,
+                 row.text(kPrestamo, "N_PRESTAMO", msp::N_PRESTAMO.width));
+  write_date_bytes(r, msp::F_Prestamo, row.date(kFPrestamo, "F_Prestamo"));
+  write_real(r, msp::Valor, row.amount(kValor, "Valor"));
+  write_real(r, msp::Valor_P, row.amount(kValorP, "Valor_P"));
+  write_nul_text(r, msp::Clase.offset, msp::Clase.width, row.text(kClase, "Clase", msp::Clase.width));
+  write_real(r, msp::I, row.amount(kI, "I"));
+  write_long(r, msp::Per_I, row.whole(kPerI, "Per_I"));
+  write_date_bytes(r, msp::F_Ult_Int, row.date(kFUltInt, "F_Ult_Int"));
+  write_real(r, msp::Cuota, row.amount(kCuota, "Cuota"));
+  write_real(r, msp::Porc_Cargo, row.amount(kPorcCargo, "Porc_Cargo"));
+  write_nul_text(r, msp::Base_Dias.offset, msp::Base_Dias.width,
+                 row.text(kBaseDias, "Base_Dias", msp::Base_Dias.width));
+  return loan;
+}
+
+// Rows of one key follow each other in key order; each of them is a fault.
+void check_duplicate_keys(const std::vector<Loan>& loans, std::vector<DataFault>& faults) {
+  for (std::size_t first = 0; first < loans.size();) {
+    std::size_t end = first + 1;
+    while (end < loans.size() && loans[end].employee == loans[first].employee &&
+           loans[end].number == loans[first].number)
+      ++end;
+    if (end - first > 1) {
+      std::vector<std::size_t> barred;
+      for (std::size_t i = first; i < end; ++i) barred.push_back(i);
+      faults.push_back({"MSP", loan_name(loans[first]), "EMPLEADO, N_PRESTAMO",
+                        sql_quoted(loans[first].employee) + ", " + sql_quoted(loans[first].number),
+                        std::to_string(end - first) + " loans with the same key", false, barred});
+    }
+    first = end;
+  }
+}
+
+void read_concept_sets(Database& db, const std::map<std::string, std::vector<std::size_t>>& users, Payroll& p,
+                       std::vector<DataFault>& faults) {
+  Statement s(db.handle(), "SELECT CPTO_K, CPTO_I, AjusteSld, CPTO_A, Valor_Min FROM CMP WHERE CMP = ?1");
+  for (const auto& [key, loans] : users) {
+    s.reset();
+    s.bind(1, std::string_view(key));
+    if (!s.step()) {
+      for (const std::size_t i : loans)
+        faults.push_back({"MSP", loan_name(p.loans[i]), "CMP", sql_quoted(key), "no such concept set in CMP", false, {i}});
+      continue;
+    }
+    ConceptSet set;
+    set.key = key;
+    const RecordBytes r{set.cmp.data(), CUOPR_CMP_SIZE};
+    RowCheck row(s.get(), "CMP", "CMP " + sql_quoted(key), barring(loans), faults);
+    write_nul_text(r, cmp::CPTO_K.offset, cmp::CPTO_K.width, row.text(0, "CPTO_K", cmp::CPTO_K.width));
+    write_nul_text(r, cmp::CPTO_I.offset, cmp::CPTO_I.width, row.text(1, "CPTO_I", cmp::CPTO_I.width));
+    write_real(r, cmp::AjusteSld, row.amount(2, "AjusteSld"));
+    write_nul_text(r, cmp::CPTO_A.offset, cmp::CPTO_A.width, row.text(3, "CPTO_A", cmp::CPTO_A.width));
+    write_real(r, cmp::Valor_Min, row.amount(4, "Valor_Min"));
+    for (const std::size_t i : loans) p.loans[i].concept_set = p.concept_sets.size();
+    p.concept_sets.push_back(std::move(set));
+  }
+}
+
+}  // namespace
+
+PayrollRead read_payroll(Database& db, const std::string& period, const std::optional<std::string>& employee) {
+  PayrollRead out;
+  Payroll& p = out.payroll;
+  read_period(db, period, p.period, out.faults);
+
+  Statement loans(db.handle(),
+                  "SELECT EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota, "
+                  "Porc_Cargo, Base_Dias FROM MSP WHERE ?1 IS NULL OR EMPLEADO = ?1 ORDER BY EMPLEADO, N_PRESTAMO");
+  if (employee) loans.bind(1, std::string_view(*employee)); else loans.bind_null(1);
+  std::map<std::string, std::vector<std::size_t>> users;  // concept set key -> loans
+  while (loans.step()) {
+    const std::size_t index = p.loans.size();
+    p.loans.push_back(read_loan(loans.get(), index, out.faults));
+    users[std::string(column_text(loans.get(), kCmp))].push_back(index);
+  }
+  check_duplicate_keys(p.loans, out.faults);
+  read_concept_sets(db, users, p, out.faults);
+  return out;
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,144 @@
+#include "refhost/liquidation/row_check.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "refhost/date_text.h"
+#include "refhost/sqlite_store.h"
+
+namespace cuopr::refhost {
+namespace {
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc{} ? end : buffer);
+}
+
+std::string type_word(int type) {
+  switch (type) {
+  case SQLITE_INTEGER: return "an INTEGER";
+  case SQLITE_FLOAT: return "a REAL";
+  case SQLITE_TEXT: return "a TEXT";
+  case SQLITE_BLOB: return "a BLOB";
+  default: return "NULL";
+  }
+}
+
+}  // namespace
+
+std::string sql_literal(sqlite3_stmt* row, int column) {
+  switch (sqlite3_column_type(row, column)) {
+  case SQLITE_NULL: return "NULL";
+  case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
+  case SQLITE_FLOAT: return number_text(sqlite3_column_double(row, column));
+  case SQLITE_TEXT: return sql_quoted(column_text(row, column));
+  default: {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(row, column));
+    const int size = sqlite3_column_bytes(row, column);
+    std::string out = "X'";
+    for (int i = 0; i < size; ++i) {
+      out.push_back(kDigits[bytes[i] >> 4]);
+      out.push_back(kDigits[bytes[i] & 0xF]);
+    }
+    return out + "'";
+  }
+  }
+}
+
+RowCheck::RowCheck(sqlite3_stmt* row, std::string table, std::string key, DataFault scope,
+                   std::vector<DataFault>& faults)
+    : row_(row), table_(std::move(table)), key_(std::move(key)), scope_(std::move(scope)), faults_(faults) {}
+
+void RowCheck::fault(int column, const char* name, std::string problem) {
+  DataFault f = scope_;
+  f.table = table_;
+  f.key = key_;
+  f.column = name;
+  f.value = sql_literal(row_, column);
+  f.problem = std::move(problem);
+  faults_.push_back(std::move(f));
+  ++found_;
+}
+
+std::string RowCheck::text(int column, const char* name, std::uint32_t width) {
+  const int type = sqlite3_column_type(row_, column);
+  if (type == SQLITE_BLOB) {
+    fault(column, name, "a BLOB, not a text");
+    return {};
+  }
+  const std::string_view text = column_text(row_, column);
+  const std::size_t most = width - 1;
+  if (text.size() > most) {
+    fault(column, name, "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
+                            std::to_string(most) + ")");
+    return {};
+  }
+  // The field is a NUL text: a NUL inside would cut the value short without a word.
+  if (text.find('\0') != std::string_view::npos) {
+    fault(column, name, "text holds a NUL character");
+    return {};
+  }
+  return std::string(text);
+}
+
+double RowCheck::amount(int column, const char* name) {
+  switch (sqlite3_column_type(row_, column)) {
+  case SQLITE_NULL: return 0.0;
+  case SQLITE_INTEGER:
+  case SQLITE_FLOAT: {
+    const double value = sqlite3_column_double(row_, column);
+    if (std::isfinite(value)) return value;
+    fault(column, name, "amount is not a finite number");
+    return 0.0;
+  }
+  case SQLITE_TEXT: {
+    // A REAL column keeps a text only when it reads as no number; the texts 'nan', 'inf' and
+    // '-inf' are how the store keeps amounts that are not finite.
+    const std::string_view text = column_text(row_, column);
+    fault(column, name,
+          text == "nan" || text == "inf" || text == "-inf" ? "amount is not a finite number" : "a text that is no number");
+    return 0.0;
+  }
+  default: fault(column, name, "a BLOB, not an amount"); return 0.0;
+  }
+}
+
+DateBytes RowCheck::date(int column, const char* name) {
+  const int type = sqlite3_column_type(row_, column);
+  if (type == SQLITE_NULL) return {0, 0, 0, 0};
+  if (type != SQLITE_TEXT) {
+    fault(column, name, type_word(type) + ", not a date 'YYYY-MM-DD'");
+    return {0, 0, 0, 0};
+  }
+  const std::string_view text = column_text(row_, column);
+  if (text.empty()) return {0, 0, 0, 0};
+  DateBytes out{};
+  switch (parse_date_text(text, out)) {
+  case DateTextResult::valid: return out;
+  case DateTextResult::malformed: fault(column, name, "not a date of the form 'YYYY-MM-DD'"); break;
+  case DateTextResult::no_such_date: fault(column, name, "no valid date"); break;
+  }
+  return {0, 0, 0, 0};
+}
+
+std::int32_t RowCheck::whole(int column, const char* name) {
+  const int type = sqlite3_column_type(row_, column);
+  if (type == SQLITE_NULL) return 0;
+  if (type != SQLITE_INTEGER) {
+    fault(column, name, type_word(type) + ", not a whole number");
+    return 0;
+  }
+  const std::int64_t value = sqlite3_column_int64(row_, column);
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    fault(column, name, "whole number beyond the LONG range");
+    return 0;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,23 @@
+// The summary of a finished liquidation, for standard error: loans, rows, the total of each
+// concept, the rate, and what was left out or stored.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "refhost/liquidation/loan_runner.h"
+#include "refhost/liquidation/payroll.h"
+
+namespace cuopr::refhost {
+
+struct RunFigures {
+  double seconds = 0.0;      // the loans' calls, from the first to the last
+  unsigned workers = 1;      // processes that ran the module
+  std::size_t left_out = 0;  // loans left out for bad data (--skip-invalid)
+  std::size_t trace_records = 0;
+};
+
+std::string run_summary(const Payroll& payroll, const std::vector<LoanResult>& results, const RunFigures& figures);
+
+}  // namespace cuopr::refhost
