@@ -118,8 +118,6 @@ void bind_amount(Statement& stmt, int index, double value) {
 SqliteAnswers::SqliteAnswers(sqlite3* db)
     : db_(db),
       salary_(db, "SELECT Base FROM HSL WHERE EMPLEADO = ?1"),
-      variable_(db, "SELECT VALOR FROM VARIABLES WHERE CONCEPTO = ?1 AND NOMBRE = ?2"),
-      system_variable_(db, "SELECT VALOR FROM SYSTEM_VARIABLES WHERE NOMBRE = ?1"),
       balance_(db, "SELECT Saldo FROM BALANCES WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2 AND CONCEPTO = ?3") {}
 
 SqliteAnswers::~SqliteAnswers() {
@@ -134,18 +132,30 @@ std::optional<double> SqliteAnswers::salary_base(std::string_view employee) {
   return column_amount(salary_.get(), 0);
 }
 
+void SqliteAnswers::load_settings() {
+  settings_loaded_ = true;
+  Statement variables(db_, "SELECT CONCEPTO, NOMBRE, VALOR FROM VARIABLES");
+  while (variables.step())
+    variables_[std::string(column_text(variables.get(), 0))][std::string(column_text(variables.get(), 1))] =
+        column_text(variables.get(), 2);
+  Statement system(db_, "SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES");
+  while (system.step())
+    system_variables_[std::string(column_text(system.get(), 0))] = column_text(system.get(), 1);
+}
+
 std::string SqliteAnswers::variable(std::string_view concept_code, std::string_view name) {
-  variable_.reset();
-  variable_.bind(1, concept_code).bind(2, name);
-  if (!variable_.step()) return {};
-  return std::string(column_text(variable_.get(), 0));
+  if (!settings_loaded_) load_settings();
+  const auto by_concept = variables_.find(concept_code);
+  if (by_concept == variables_.end()) return {};
+  const auto found = by_concept->second.find(name);
+  return found == by_concept->second.end() ? std::string() : found->second;
 }
 
 std::optional<std::string> SqliteAnswers::system_variable(std::string_view name) {
-  system_variable_.reset();
-  system_variable_.bind(1, name);
-  if (!system_variable_.step()) return std::nullopt;
-  return std::string(column_text(system_variable_.get(), 0));
+  if (!settings_loaded_) load_settings();
+  const auto found = system_variables_.find(name);
+  if (found == system_variables_.end()) return std::nullopt;
+  return found->second;
 }
 
 double SqliteAnswers::balance(std::string_view employee, std::string_view loan, std::string_view concept_code) {

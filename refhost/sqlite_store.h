@@ -78,11 +78,22 @@ private:
   bool prepare_lib(std::string_view text, LibStatement& out, std::string& error, std::string& driver_error);
   void finish_lib_statement();
 
+  // Hashes texts and views alike, so that a look-up by view builds no string.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using TextMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+  void load_settings();
+
   sqlite3* db_;
   Statement salary_;
-  Statement variable_;
-  Statement system_variable_;
   Statement balance_;
+  // The settings tables are small and read for every loan: held in memory from the first
+  // look-up on (the database does not change while the routines answer from it).
+  bool settings_loaded_ = false;
+  std::unordered_map<std::string, TextMap, TextHash, std::equal_to<>> variables_;  // by concept, then name
+  TextMap system_variables_;
   // The statement being read: from the cache (reset when done) or prepared for this text alone
   // (finalized when done).
   LibStatement lib_;
