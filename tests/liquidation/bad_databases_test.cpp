@@ -1,0 +1,139 @@
+// A table of databases with one fault each (tests/liquidation/bad_databases.json, each a
+// change to the clean payroll of base_payroll.sql): the liquidation names the fault's table,
+// key, column and value, exits with status 1 and writes nothing: the database, an output file
+// and a trace file from before stay byte for byte as they were, and no temporary file stays
+// behind. With --skip-invalid the loans that would read the bad row are left out and listed,
+// and every other loan gets the rows of the clean payroll; a fault of the period or its
+// payroll type still stops the run.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "csv_rows.h"
+#include "host_command.h"
+
+namespace cuopr::refhost::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kPreviousRows = "rows of an earlier run\n";
+const std::string kPreviousTrace = "trace of an earlier run\n";
+
+// The clean payroll's rows by loan ("EMPLEADO/N_PRESTAMO").
+const std::map<std::string, std::vector<CsvRow>>& clean_rows() {
+  static const auto rows = [] {
+    const CommandResult r = run_host({"liquidate", "--db", base_payroll_database(), "--period", "2024-01"});
+    if (r.status != 0) throw std::runtime_error("the clean payroll fails: " + r.err);
+    return rows_by_loan(parse_csv_rows(r.out));
+  }();
+  return rows;
+}
+
+struct BadDatabase {
+  json entry;
+  std::string name() const { return entry["name"]; }
+};
+
+void PrintTo(const BadDatabase& b, std::ostream* os) { *os << b.name(); }
+
+std::vector<BadDatabase> table() {
+  std::vector<BadDatabase> out;
+  for (const auto& e : json::parse(read_file(CUOPR_LIQUIDATION_DATA_DIR "/bad_databases.json"))) out.push_back({e});
+  return out;
+}
+
+std::vector<std::string> left_out_lines(const std::string& err) {
+  std::vector<std::string> keys;
+  const std::string marker = "left out: EMPLEADO '";
+  for (std::size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1)) {
+    const std::size_t end = err.find('\n', at);
+    // "left out: EMPLEADO 'E01', N_PRESTAMO 'L-1'" -> "E01/L-1"
+    const std::string line = err.substr(at + marker.size(), end - at - marker.size());
+    const std::size_t split = line.find("', N_PRESTAMO '");
+    keys.push_back(line.substr(0, split) + "/" + line.substr(split + 15, line.size() - split - 16));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+class BadDatabaseTest : public ::testing::TestWithParam<BadDatabase> {
+protected:
+  void SetUp() override {
+    const json& e = GetParam().entry;
+    if (e.contains("file")) {
+      write_file(db_, e["file"]);
+    } else {
+      fs::copy_file(base_payroll_database(), db_);
+      if (!e["sql"].get<std::string>().empty()) run_sql(db_, e["sql"]);
+    }
+    db_bytes_ = read_file(db_);
+    write_file(out_, kPreviousRows);
+    write_file(trace_, kPreviousTrace);
+  }
+
+  CommandResult liquidate(bool skip_invalid) const {
+    std::vector<std::string> args{"liquidate", "--db", db_, "--period", GetParam().entry.value("period", "2024-01"),
+                                  "--out", out_, "--trace", trace_, "--commit"};
+    if (skip_invalid) args.push_back("--skip-invalid");
+    return run_host(args);
+  }
+
+  void expect_nothing_written() const {
+    EXPECT_EQ(read_file(db_), db_bytes_) << "the database changed";
+    EXPECT_EQ(read_file(out_), kPreviousRows);
+    EXPECT_EQ(read_file(trace_), kPreviousTrace);
+    std::vector<std::string> files;
+    for (const auto& f : fs::directory_iterator(folder_.path("."))) files.push_back(f.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"payroll.db", "rows.csv", "trace.txt"}));
+  }
+
+  ScratchFolder folder_;
+  std::string db_ = folder_.path("payroll.db");
+  std::string out_ = folder_.path("rows.csv");
+  std::string trace_ = folder_.path("trace.txt");
+  std::string db_bytes_;
+};
+
+TEST_P(BadDatabaseTest, NamesTheFaultAndWritesNothing) {
+  const CommandResult r = liquidate(false);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().entry["error"].get<std::string>()), std::string::npos)
+      << "stderr:\n" << r.err << "expected to hold:\n" << GetParam().entry["error"].get<std::string>();
+  EXPECT_EQ(r.out, "");
+  expect_nothing_written();
+}
+
+TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
+  const json& e = GetParam().entry;
+  const CommandResult r = liquidate(true);
+  if (e["left_out"].is_null()) {
+    EXPECT_EQ(r.status, 1) << r.err;
+    expect_nothing_written();
+    return;
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> wanted = e["left_out"];
+  std::sort(wanted.begin(), wanted.end());
+  EXPECT_EQ(left_out_lines(r.err), wanted) << r.err;
+  EXPECT_NE(r.err.find(std::to_string(wanted.size()) + " loans left out for bad data"), std::string::npos) << r.err;
+
+  // Every other loan as in the clean payroll (but the loan whose key the fault replaced).
+  const auto got = rows_by_loan(parse_csv_rows(read_file(out_)));
+  for (const auto& key : wanted) EXPECT_EQ(got.count(key), 0u) << key;
+  for (const auto& [key, rows] : clean_rows())
+    if (std::find(wanted.begin(), wanted.end(), key) == wanted.end() && key != e.value("replaces", "")) {
+      EXPECT_EQ(got.count(key) ? got.at(key) : std::vector<CsvRow>{}, rows) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadDatabaseTest, ::testing::ValuesIn(table()),
+                         [](const auto& param_info) { return param_info.param.name(); });
+
+}  // namespace
+}  // namespace cuopr::refhost::testing

@@ -1,0 +1,46 @@
+// Helpers of the liquidation tests: running cuopr-host as a user would (in a session of its
+// own, so that it has no terminal to ask and takes the command line's answers), scratch
+// folders, whole files, and the rows of a database table as text.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cuopr::refhost::testing {
+
+struct CommandResult {
+  int status = -1;  // the exit status; 128 + n when killed by signal n
+  std::string out;
+  std::string err;
+};
+
+CommandResult run_host(const std::vector<std::string>& arguments);
+
+// A fresh folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  std::string path(const std::string& name) const { return (root_ / name).string(); }
+
+private:
+  std::filesystem::path root_;
+};
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
+// Runs SQL (one or more statements) on a database file.
+void run_sql(const std::string& db_path, const std::string& sql);
+// Every row of the query, one line each, columns separated by '|', in the query's order.
+std::string query_text(const std::string& db_path, const std::string& query);
+
+// A demo payroll of that many employees, written once per test program and copied from.
+std::string demo_database(std::size_t employees);
+// The small clean payroll of tests/liquidation/base_payroll.sql, made once per test program.
+std::string base_payroll_database();
+
+}  // namespace cuopr::refhost::testing

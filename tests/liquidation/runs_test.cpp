@@ -1,0 +1,166 @@
+// Whole runs of the liquidation: worker processes give the same bytes as one process; a
+// commit stores what the output shows and a second commit replaces it; one employee's run
+// replaces only that employee's rows; without --commit the database is only read; CSV and
+// JSON hold the same rows.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "csv_rows.h"
+#include "host_command.h"
+
+namespace cuopr::refhost::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kEmployees = 600;
+const std::string kResults = "SELECT * FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
+const std::string kWrittenBack = "SELECT EMPLEADO, N_PRESTAMO, F_Ult_Int, Per_I FROM MSP ORDER BY EMPLEADO, N_PRESTAMO";
+
+CommandResult liquidate(const std::string& db, std::vector<std::string> more) {
+  std::vector<std::string> args{"liquidate", "--db", db, "--period", "2024-01"};
+  args.insert(args.end(), more.begin(), more.end());
+  return run_host(args);
+}
+
+TEST(Jobs, FourWorkersGiveTheBytesOfOneProcess) {
+  const ScratchFolder f;
+  const std::string db = demo_database(kEmployees);
+  for (const std::string format : {"csv", "json"}) {
+    const CommandResult one = liquidate(db, {"--format", format, "--out", f.path("one"), "--trace", f.path("one.trace")});
+    const CommandResult four =
+        liquidate(db, {"--format", format, "--out", f.path("four"), "--trace", f.path("four.trace"), "--jobs", "4"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_GT(read_file(f.path("one")).size(), 10000u);
+    EXPECT_GT(read_file(f.path("one.trace")).size(), 1501u);
+    EXPECT_EQ(read_file(f.path("four")), read_file(f.path("one"))) << format;
+    EXPECT_EQ(read_file(f.path("four.trace")), read_file(f.path("one.trace"))) << format;
+    EXPECT_NE(four.err.find("4 workers"), std::string::npos) << four.err;
+  }
+}
+
+TEST(Jobs, MoreWorkersThanLoansAndStandardOutput) {
+  const std::string db = base_payroll_database();
+  const CommandResult one = liquidate(db, {});
+  const CommandResult many = liquidate(db, {"--jobs", "16"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.out, one.out);
+  EXPECT_NE(many.err.find("5 workers"), std::string::npos) << many.err;
+}
+
+// RESULTS as the rows of an output say it must be: numbered within each loan, amounts bit
+// for bit (printed at 17 digits, as query_text prints them).
+std::string results_of(const std::vector<CsvRow>& rows) {
+  std::string text, last_loan;
+  int seq = 0;
+  for (const auto& r : rows) {
+    seq = r.employee + "/" + r.loan == last_loan ? seq + 1 : 1;
+    last_loan = r.employee + "/" + r.loan;
+    char amount[32];
+    std::snprintf(amount, sizeof amount, "%.17g", std::strtod(r.amount.c_str(), nullptr));
+    text += "2024-01|" + r.employee + "|" + r.loan + "|" + std::to_string(seq) + "|" + r.concept_code + "|" + amount + "\n";
+  }
+  return text;
+}
+
+TEST(Commit, SecondCommitOfThePeriodLeavesTheSameResults) {
+  const ScratchFolder f;
+  const std::string db = f.path("payroll.db");
+  fs::copy_file(demo_database(kEmployees), db);
+  const std::string msp_before = query_text(db, kWrittenBack);
+
+  const CommandResult first = liquidate(db, {"--commit", "--out", f.path("first.csv")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string results = query_text(db, kResults), msp = query_text(db, kWrittenBack);
+  const auto rows = parse_csv_rows(read_file(f.path("first.csv")));
+  EXPECT_EQ(results, results_of(rows));
+  EXPECT_NE(msp, msp_before) << "the demo has loans whose interest date and days the module fills in";
+
+  const CommandResult second = liquidate(db, {"--commit", "--out", f.path("second.csv"), "--jobs", "2"});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(query_text(db, kResults), results);
+  EXPECT_EQ(query_text(db, kWrittenBack), msp);
+  EXPECT_EQ(read_file(f.path("second.csv")), read_file(f.path("first.csv")));
+  EXPECT_NE(second.err.find("(" + std::to_string(rows.size()) + " replaced)"), std::string::npos) << second.err;
+}
+
+TEST(Commit, OneEmployeesRunReplacesOnlyTheirRows) {
+  const ScratchFolder f;
+  const std::string db = f.path("payroll.db");
+  fs::copy_file(base_payroll_database(), db);
+  ASSERT_EQ(liquidate(db, {"--commit"}).status, 0);
+  const std::string others = "SELECT * FROM RESULTS WHERE EMPLEADO <> 'E01' ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
+  const std::string others_before = query_text(db, others);
+  ASSERT_FALSE(others_before.empty());
+  run_sql(db, "UPDATE BALANCES SET Saldo = 100.0 WHERE EMPLEADO = 'E01'; "
+              "UPDATE BALANCES SET Saldo = 7.0 WHERE EMPLEADO <> 'E01'");
+
+  const CommandResult one = liquidate(db, {"--commit", "--employee", "E01"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  const auto shown = parse_csv_rows(one.out);
+  ASSERT_FALSE(shown.empty());
+  for (const auto& r : shown) EXPECT_EQ(r.employee, "E01");
+  EXPECT_EQ(query_text(db, "SELECT * FROM RESULTS WHERE EMPLEADO = 'E01' ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ"),
+            results_of(shown));
+  // The others keep the rows of the first run, though their balances changed since.
+  EXPECT_EQ(query_text(db, others), others_before);
+}
+
+TEST(ReadOnly, WithoutCommitTheDatabaseIsOnlyRead) {
+  const ScratchFolder f;
+  const std::string db = f.path("payroll.db");
+  fs::copy_file(demo_database(kEmployees), db);
+  const std::string bytes = read_file(db);
+  for (const std::string jobs : {"1", "2"}) {
+    const CommandResult r = liquidate(db, {"--jobs", jobs, "--out", f.path("rows.csv"), "--trace", f.path("trace")});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(read_file(db), bytes);
+}
+
+TEST(Commit, ACommitThatFailsStoresNothing) {
+  const ScratchFolder f;
+  const std::string db = f.path("payroll.db");
+  fs::copy_file(demo_database(kEmployees), db);
+  ASSERT_EQ(liquidate(db, {"--commit"}).status, 0);
+  // The old rows are deleted before the new ones go in: the failure comes after that.
+  run_sql(db, "CREATE TRIGGER closed BEFORE INSERT ON RESULTS BEGIN SELECT RAISE(ABORT, 'results are closed'); END; "
+              "UPDATE MSP SET F_Ult_Int = NULL, Per_I = 0");
+  const std::string bytes = read_file(db);
+  write_file(f.path("rows.csv"), "earlier rows\n");
+  const CommandResult r = liquidate(db, {"--commit", "--out", f.path("rows.csv"), "--jobs", "2"});
+  EXPECT_EQ(r.status, 5) << r.err;
+  EXPECT_NE(r.err.find("results are closed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("nothing was committed"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(f.path("rows.csv")), "earlier rows\n");
+  EXPECT_EQ(read_file(db), bytes);
+}
+
+TEST(Formats, CsvAndJsonHoldTheSameRows) {
+  const std::string db = base_payroll_database();
+  const CommandResult csv = liquidate(db, {});
+  const CommandResult json = liquidate(db, {"--format", "json"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto rows = parse_csv_rows(csv.out);
+  const auto objects = nlohmann::json::parse(json.out);
+  ASSERT_EQ(objects.size(), rows.size());
+  bool quoted_loan = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(objects[i]["employee"], rows[i].employee);
+    EXPECT_EQ(objects[i]["loan"], rows[i].loan);
+    EXPECT_EQ(objects[i]["concept"], rows[i].concept_code);
+    EXPECT_EQ(objects[i]["amount"].get<double>(), std::strtod(rows[i].amount.c_str(), nullptr));
+    quoted_loan = quoted_loan || rows[i].loan == "L,4 \"x\"";
+  }
+  EXPECT_TRUE(quoted_loan) << csv.out;
+  EXPECT_NE(csv.out.find("\"L,4 \"\"x\"\"\""), std::string::npos) << csv.out;
+}
+
+}  // namespace
+}  // namespace cuopr::refhost::testing
