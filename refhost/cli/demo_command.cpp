@@ -35,6 +35,10 @@ int write_demo(const DemoOptions& o) {
     std::cerr << "cuopr-host demo: cannot create a file next to " << o.path << '\n';
     return kExitFailed;
   }
+  // mkstemp makes the file private; the database gets the mode a new file would get.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
   close(fd);
   const std::string temporary = name.data();
   try {

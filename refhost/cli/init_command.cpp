@@ -16,6 +16,10 @@ namespace {
 int init_database(const std::string& path) {
   struct stat info {};
   const bool exists = stat(path.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    std::cerr << "cuopr-host init: " << path << " is not a regular file; it is left as it is\n";
+    return kExitUsage;
+  }
   if (exists && info.st_size > 0) {
     // Looked at read-only first: a file that is not ours must stay exactly as it is.
     std::vector<std::string> missing;

@@ -8,16 +8,13 @@
 namespace cuopr::refhost {
 namespace {
 
-DataFault whole_run() {
-  DataFault scope;
-  scope.bars_whole_run = true;
-  return scope;
-}
-
-DataFault barring(std::vector<std::size_t> loans) {
-  DataFault scope;
-  scope.loans = std::move(loans);
-  return scope;
+// A row of the period or its payroll type: every loan reads it.
+FaultPlace whole_run(const char* table, std::string key) {
+  return [table, key = std::move(key)](DataFault& f) {
+    f.table = table;
+    f.key = key;
+    f.bars_whole_run = true;
+  };
 }
 
 void read_period(Database& db, const std::string& id, Period& period, std::vector<DataFault>& faults) {
@@ -30,7 +27,7 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
     return;
   }
   const RecordBytes cpr_record{period.cpr.data(), CUOPR_CPR_SIZE};
-  RowCheck row(cpr.get(), "CPR", key, whole_run(), faults);
+  RowCheck row(cpr.get(), whole_run("CPR", key), faults);
   period.payroll_type = std::string(column_text(cpr.get(), 0));
   write_date_bytes(cpr_record, cpr::F_Ini, row.date(1, "F_Ini"));
   write_date_bytes(cpr_record, cpr::F_Fin, row.date(2, "F_Fin"));
@@ -42,7 +39,7 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
     return;
   }
   const RecordBytes tnm_record{period.tnm.data(), CUOPR_TNM_SIZE};
-  RowCheck type(tnm.get(), "TNM", "TNM " + sql_quoted(period.payroll_type), whole_run(), faults);
+  RowCheck type(tnm.get(), whole_run("TNM", "TNM " + sql_quoted(period.payroll_type)), faults);
   write_real(tnm_record, tnm::Divisor, type.amount(0, "Divisor"));
   write_real(tnm_record, tnm::Factor, type.amount(1, "Factor"));
   write_real(tnm_record, tnm::Dias_Max, type.amount(2, "Dias_Max"));
@@ -56,7 +53,13 @@ Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& fault
   loan.employee = std::string(column_text(s, kEmpleado));
   loan.number = std::string(column_text(s, kPrestamo));
   const RecordBytes r{loan.msp.data(), CUOPR_MSP_SIZE};
-  RowCheck row(s, "MSP", loan_name(loan), barring({index}), faults);
+  RowCheck row(s,
+               [&loan, index](DataFault& f) {
+                 f.table = "MSP";
+                 f.key = loan_name(loan);
+                 f.loans = {index};
+               },
+               faults);
   write_nul_text(r, msp::EMPLEADO.offset, msp::EMPLEADO.width, row.text(kEmpleado, "EMPLEADO", msp::EMPLEADO.width));
   write_nul_text(r, msp::N_PRESTAMO.offset, msp::N_PRESTAMO.width,
                  row.text(kPrestamo, "N_PRESTAMO", msp::N_PRESTAMO.width));
@@ -92,7 +95,9 @@ void check_duplicate_keys(const std::vector<Loan>& loans, std::vector<DataFault>
   }
 }
 
-void read_concept_sets(Database& db, const std::map<std::string, std::vector<std::size_t>>& users, Payroll& p,
+using ConceptSetUsers = std::map<std::string, std::vector<std::size_t>, std::less<>>;  // key -> loans
+
+void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p,
                        std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT CPTO_K, CPTO_I, AjusteSld, CPTO_A, Valor_Min FROM CMP WHERE CMP = ?1");
   for (const auto& [key, loans] : users) {
@@ -100,13 +105,20 @@ void read_concept_sets(Database& db, const std::map<std::string, std::vector<std
     s.bind(1, std::string_view(key));
     if (!s.step()) {
       for (const std::size_t i : loans)
-        faults.push_back({"MSP", loan_name(p.loans[i]), "CMP", sql_quoted(key), "no such concept set in CMP", false, {i}});
+        faults.push_back(
+            {"MSP", loan_name(p.loans[i]), "CMP", sql_quoted(key), "no such concept set in CMP", false, {i}});
       continue;
     }
     ConceptSet set;
     set.key = key;
     const RecordBytes r{set.cmp.data(), CUOPR_CMP_SIZE};
-    RowCheck row(s.get(), "CMP", "CMP " + sql_quoted(key), barring(loans), faults);
+    RowCheck row(s.get(),
+                 [&key, &loans](DataFault& f) {
+                   f.table = "CMP";
+                   f.key = "CMP " + sql_quoted(key);
+                   f.loans = loans;
+                 },
+                 faults);
     write_nul_text(r, cmp::CPTO_K.offset, cmp::CPTO_K.width, row.text(0, "CPTO_K", cmp::CPTO_K.width));
     write_nul_text(r, cmp::CPTO_I.offset, cmp::CPTO_I.width, row.text(1, "CPTO_I", cmp::CPTO_I.width));
     write_real(r, cmp::AjusteSld, row.amount(2, "AjusteSld"));
@@ -128,11 +140,14 @@ PayrollRead read_payroll(Database& db, const std::string& period, const std::opt
                   "SELECT EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota, "
                   "Porc_Cargo, Base_Dias FROM MSP WHERE ?1 IS NULL OR EMPLEADO = ?1 ORDER BY EMPLEADO, N_PRESTAMO");
   if (employee) loans.bind(1, std::string_view(*employee)); else loans.bind_null(1);
-  std::map<std::string, std::vector<std::size_t>> users;  // concept set key -> loans
+  ConceptSetUsers users;
   while (loans.step()) {
     const std::size_t index = p.loans.size();
     p.loans.push_back(read_loan(loans.get(), index, out.faults));
-    users[std::string(column_text(loans.get(), kCmp))].push_back(index);
+    const std::string_view set = column_text(loans.get(), kCmp);
+    auto found = users.find(set);
+    if (found == users.end()) found = users.emplace(std::string(set), std::vector<std::size_t>{}).first;
+    found->second.push_back(index);
   }
   check_duplicate_keys(p.loans, out.faults);
   read_concept_sets(db, users, p, out.faults);

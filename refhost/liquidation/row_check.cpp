@@ -62,14 +62,12 @@ std::string sql_literal(sqlite3_stmt* row, int column) {
   }
 }
 
-RowCheck::RowCheck(sqlite3_stmt* row, std::string table, std::string key, DataFault scope,
-                   std::vector<DataFault>& faults)
-    : row_(row), table_(std::move(table)), key_(std::move(key)), scope_(std::move(scope)), faults_(faults) {}
+RowCheck::RowCheck(sqlite3_stmt* row, FaultPlace place, std::vector<DataFault>& faults)
+    : row_(row), place_(std::move(place)), faults_(faults) {}
 
 void RowCheck::fault(int column, const char* name, std::string problem) {
-  DataFault f = scope_;
-  f.table = table_;
-  f.key = key_;
+  DataFault f;
+  place_(f);
   f.column = name;
   f.value = sql_literal(row_, column);
   f.problem = std::move(problem);
@@ -77,7 +75,7 @@ void RowCheck::fault(int column, const char* name, std::string problem) {
   ++found_;
 }
 
-std::string RowCheck::text(int column, const char* name, std::uint32_t width) {
+std::string_view RowCheck::text(int column, const char* name, std::uint32_t width) {
   const int type = sqlite3_column_type(row_, column);
   if (type == SQLITE_BLOB) {
     fault(column, name, "a BLOB, not a text");
@@ -95,7 +93,7 @@ std::string RowCheck::text(int column, const char* name, std::uint32_t width) {
     fault(column, name, "text holds a NUL character");
     return {};
   }
-  return std::string(text);
+  return text;
 }
 
 double RowCheck::amount(int column, const char* name) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sqlite3.h>
@@ -15,14 +17,18 @@
 
 namespace cuopr::refhost {
 
+// Fills in a fault's table, key and what it bars. Called only when a row has a fault: most
+// rows have none, and naming them costs more than reading them.
+using FaultPlace = std::function<void(DataFault&)>;
+
 class RowCheck {
 public:
-  // Faults found go to `faults`, each barring what `scope` bars (its table, key and
-  // problem filled in here).
-  RowCheck(sqlite3_stmt* row, std::string table, std::string key, DataFault scope, std::vector<DataFault>& faults);
+  // Faults found go to `faults`.
+  RowCheck(sqlite3_stmt* row, FaultPlace place, std::vector<DataFault>& faults);
 
-  // A NUL text of `width` bytes holds width - 1 characters. NULL reads as the empty text.
-  std::string text(int column, const char* name, std::uint32_t width);
+  // A NUL text of `width` bytes holds width - 1 characters; valid until the row is stepped
+  // on. NULL reads as the empty text.
+  std::string_view text(int column, const char* name, std::uint32_t width);
   // NULL reads as 0.0.
   double amount(int column, const char* name);
   // NULL and '' read as no date (four zero bytes).
@@ -35,9 +41,7 @@ public:
 private:
   void fault(int column, const char* name, std::string problem);
   sqlite3_stmt* row_;
-  std::string table_;
-  std::string key_;
-  DataFault scope_;
+  FaultPlace place_;
   std::vector<DataFault>& faults_;
   int found_ = 0;
 };

@@ -4,6 +4,7 @@
 // JSON hold the same rows.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -139,6 +140,22 @@ TEST(Commit, ACommitThatFailsStoresNothing) {
   EXPECT_NE(r.err.find("nothing was committed"), std::string::npos) << r.err;
   EXPECT_EQ(read_file(f.path("rows.csv")), "earlier rows\n");
   EXPECT_EQ(read_file(db), bytes);
+}
+
+TEST(Outputs, ADeviceIsWrittenToAndALinkKept) {
+  const ScratchFolder f;
+  const std::string db = base_payroll_database();
+  const CommandResult to_device = liquidate(db, {"--out", "/dev/null", "--trace", "/dev/null"});
+  EXPECT_EQ(to_device.status, 0) << to_device.err;
+  struct stat device {};
+  ASSERT_EQ(stat("/dev/null", &device), 0);
+  EXPECT_TRUE(S_ISCHR(device.st_mode)) << "/dev/null was replaced";
+
+  fs::create_symlink("rows.csv", f.path("latest.csv"));
+  const CommandResult through_link = liquidate(db, {"--out", f.path("latest.csv")});
+  ASSERT_EQ(through_link.status, 0) << through_link.err;
+  EXPECT_TRUE(fs::is_symlink(f.path("latest.csv")));
+  EXPECT_EQ(read_file(f.path("rows.csv")), liquidate(db, {}).out);
 }
 
 TEST(Formats, CsvAndJsonHoldTheSameRows) {
