@@ -6,123 +6,23 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "refhost/liquidation/atomic_file.h"
+#include "refhost/liquidation/checked_payroll.h"
+#include "refhost/liquidation/data_fault.h"
 #include "refhost/liquidation/interrupt.h"
 #include "refhost/liquidation/loan_runs.h"
-#include "refhost/liquidation/payroll_reader.h"
+#include "refhost/liquidation/result_collector.h"
 #include "refhost/liquidation/results_commit.h"
 #include "refhost/liquidation/run_summary.h"
 #include "refhost/liquidation/status_line.h"
 #include "refhost/module_loader.h"
-#include "refhost/schema_check.h"
 
 namespace cuopr::refhost {
 namespace {
 
 void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
-
-// Takes the loans' results as they come, in any order; writes the trace in loan order as
-// soon as the loans before are in; moves the progress line.
-class Collector : public RunObserver {
-public:
-  Collector(const Payroll& payroll, AtomicFile* trace, StatusLine& status, StopPrompt& prompt)
-      : payroll_(payroll), trace_(trace), status_(status), prompt_(prompt), results_(payroll.loans.size()) {}
-
-  void loan_done(std::size_t loan, LoanResult result) override {
-    results_[loan] = std::move(result);
-    ++done_;
-    while (next_trace_ < results_.size() && results_[next_trace_]) {
-      auto& records = results_[next_trace_]->trace;
-      trace_records_ += records.size();
-      if (trace_ != nullptr)
-        for (const auto& record : records) {
-          trace_->write(record);
-          trace_->write("\n");
-        }
-      records.clear();
-      records.shrink_to_fit();
-      ++next_trace_;
-    }
-  }
-
-  bool stop_prompt(std::size_t loan, std::string_view message) override {
-    return prompt_.ends(loan_name(payroll_.loans[loan]), message);
-  }
-
-  void tick() override { status_.progress(done_); }
-
-  std::vector<LoanResult> results() {
-    std::vector<LoanResult> out;
-    out.reserve(results_.size());
-    for (auto& r : results_) out.push_back(std::move(*r));
-    return out;
-  }
-  std::size_t trace_records() const { return trace_records_; }
-
-private:
-  const Payroll& payroll_;
-  AtomicFile* trace_;
-  StatusLine& status_;
-  StopPrompt& prompt_;
-  std::vector<std::optional<LoanResult>> results_;
-  std::size_t done_ = 0;
-  std::size_t next_trace_ = 0;
-  std::size_t trace_records_ = 0;
-};
-
-// Reads and checks everything the run will read; reports each fault. False when the run
-// cannot go on; with skip_invalid the barred loans are left out of the payroll instead.
-bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::size_t& left_out) {
-  PayrollRead read;
-  {
-    Database db(o.db_path, false, true);
-    std::vector<std::string> missing;
-    for (auto& part : missing_schema_parts(db))
-      // Without LIB the module's statement fails, which is the stop prompt's to handle;
-      // RESULTS is written only with --commit.
-      if (part.rfind("table LIB", 0) != 0 && part.rfind("column LIB.", 0) != 0 &&
-          (o.commit || part.find("RESULTS") == std::string::npos))
-        missing.push_back(std::move(part));
-    if (!missing.empty()) {
-      std::string list;
-      for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
-      say(o.db_path + " is not a database of the host's schema: it lacks " + list);
-      return false;
-    }
-    read = read_payroll(db, o.period, o.employee);
-    check_related_rows(db, read.payroll, read.faults);
-  }
-  payroll = std::move(read.payroll);
-  if (read.faults.empty()) return true;
-
-  bool whole_run = false;
-  std::set<std::size_t> barred;
-  for (const auto& f : read.faults) {
-    say("bad data: " + describe(f));
-    whole_run = whole_run || f.bars_whole_run;
-    barred.insert(f.loans.begin(), f.loans.end());
-  }
-  if (whole_run || !o.skip_invalid) {
-    say(std::to_string(read.faults.size()) + (read.faults.size() == 1 ? " fault" : " faults") +
-        " in the data; nothing was liquidated or written" +
-        (whole_run && o.skip_invalid ? " (the period and its payroll type cannot be left out)" : ""));
-    return false;
-  }
-  std::vector<Loan> kept;
-  for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
-    if (barred.count(i) != 0) {
-      say("left out: " + loan_name(payroll.loans[i]));
-      continue;
-    }
-    kept.push_back(std::move(payroll.loans[i]));
-  }
-  payroll.loans = std::move(kept);
-  left_out = barred.size();
-  return true;
-}
 
 constexpr std::size_t kClipboardLinesShown = 10;
 
@@ -160,6 +60,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   }
   Payroll payroll;
   std::size_t left_out = 0;
+  const auto check_start = std::chrono::steady_clock::now();
   try {
     if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
   } catch (const std::exception& e) {
@@ -173,9 +74,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
   if (!o.out_path.empty()) out = std::make_unique<AtomicFile>(o.out_path);
   if (!o.trace_path.empty()) trace = std::make_unique<AtomicFile>(o.trace_path);
 
+  const double check_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - check_start).count();
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
-  Collector collector(payroll, trace.get(), status, prompt);
+  ResultCollector collector(payroll, trace.get(), status, prompt);
   const AnswerSource source{o.db_path, !o.commit};
   const auto start = std::chrono::steady_clock::now();
   const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, source, collector)
@@ -226,6 +128,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
 
   RunFigures figures;
   figures.seconds = seconds;
+  figures.check_seconds = check_seconds;
   figures.workers = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(payroll.loans.size())));
   figures.left_out = left_out;
   figures.trace_records = collector.trace_records();

@@ -29,8 +29,9 @@ std::string run_summary(const Payroll& p, const std::vector<LoanResult>& results
       ++rows;
     }
   const double rate = f.seconds > 0 ? static_cast<double>(p.loans.size()) / f.seconds : 0.0;
-  std::string out = format("period %s: %zu loans, %zu rows in %.2f s (%.0f loans/s, %u %s)\n", p.period.id.c_str(),
-                           p.loans.size(), rows, f.seconds, rate, f.workers, f.workers == 1 ? "process" : "workers");
+  std::string out = format("period %s: %zu loans, %zu rows in %.2f s (%.0f loans/s, %u %s; data checked in %.2f s)\n",
+                           p.period.id.c_str(), p.loans.size(), rows, f.seconds, rate, f.workers,
+                           f.workers == 1 ? "process" : "workers", f.check_seconds);
   out += format("  %-8s %10s %18s\n", "concept", "rows", "total");
   for (const auto& [code, t] : by_concept)
     out += format("  %-8s %10zu %18.2f\n", ("'" + code + "'").c_str(), t.rows, t.total);
