@@ -27,6 +27,11 @@ CivilDate civil_from_day_number(std::int64_t day_number) {
 }
 
 std::int64_t day_number_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  if (year >= 1 && year <= 32767) {  // std::chrono's own range: no shift needed
+    const std::chrono::sys_days days{std::chrono::year{static_cast<int>(year)} / std::chrono::month{month} /
+                                     std::chrono::day{day}};
+    return days.time_since_epoch().count() + kDayNumberOfUnixEpoch;
+  }
   const std::int64_t cycles = floor_div(year - 1, 400);
   const int within = static_cast<int>(year - cycles * 400);  // [1, 400]
   const std::chrono::sys_days days{std::chrono::year{within} / std::chrono::month{month} / std::chrono::day{day}};
@@ -34,6 +39,10 @@ std::int64_t day_number_from_civil(std::int64_t year, unsigned month, unsigned d
 }
 
 bool is_valid_civil(std::int64_t year, unsigned month, unsigned day) {
+  if (year >= 1 && year <= 32767)
+    return std::chrono::year_month_day{std::chrono::year{static_cast<int>(year)}, std::chrono::month{month},
+                                       std::chrono::day{day}}
+        .ok();
   const std::int64_t cycles = floor_div(year - 1, 400);
   const int within = static_cast<int>(year - cycles * 400);
   return std::chrono::year_month_day{std::chrono::year{within}, std::chrono::month{month}, std::chrono::day{day}}.ok();

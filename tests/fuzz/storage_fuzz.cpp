@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string_view text = read_nul_text(record, offset, width);
   check(text.size() <= width, "a NUL text stays within its width");
+  std::size_t naive = 0;
+  while (offset + naive < buffer.size() && naive < width && buffer[offset + naive] != 0) ++naive;
+  check(text.size() == naive, "a NUL text ends at its first NUL or at its width");
   check(text.empty() || (text.data() >= reinterpret_cast<const char*>(buffer.data()) &&
                          text.data() + text.size() <= reinterpret_cast<const char*>(buffer.data() + buffer.size())),
         "a NUL text stays within the buffer");
