@@ -56,12 +56,17 @@ double parse_amount(const json& j, const std::string& path) {
 }
 
 std::int32_t parse_long(const json& j, const std::string& path) {
-  if (j.is_number_integer()) {
-    const auto v = j.get<std::int64_t>();
-    if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
-      return static_cast<std::int32_t>(v);
-    if (j.is_number_unsigned() || v > 0) throw CaseError(path, "whole number beyond the LONG range");
-    throw CaseError(path, "whole number beyond the LONG range");
+  // A whole number, also when written with a fraction of zero (30.0).
+  if (j.is_number()) {
+    const double v = j.get<double>();
+    const bool whole = j.is_number_integer() || (std::isfinite(v) && v == std::trunc(v));
+    if (!whole) throw CaseError(path, "expected a whole number, got " + j.dump());
+    if (j.is_number_integer() ? (j.is_number_unsigned() ? j.get<std::uint64_t>() > 2147483647u
+                                                         : (j.get<std::int64_t>() < -2147483648LL ||
+                                                            j.get<std::int64_t>() > 2147483647LL))
+                              : (v < -2147483648.0 || v > 2147483647.0))
+      throw CaseError(path, "whole number beyond the LONG range: " + j.dump());
+    return j.is_number_integer() ? static_cast<std::int32_t>(j.get<std::int64_t>()) : static_cast<std::int32_t>(v);
   }
   throw CaseError(path, "expected a whole number, got " + type_name(j));
 }
