@@ -11,20 +11,8 @@ objdump=i686-w64-mingw32-objdump
 started=$SECONDS
 
 # --- the cross tools and wine
-packages=(g++-mingw-w64-i686 wine wine32:i386 python3)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  # wine32 is the i386 build of wine: the DLL is 32-bit and runs in a 32-bit prefix.
-  dpkg --print-foreign-architectures | grep -qx i386 || $sudo_cmd dpkg --add-architecture i386
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}" > /dev/null
-fi
+# wine32 is the i386 build of wine: the DLL is 32-bit and runs in a 32-bit prefix.
+bash scripts/install-deps.sh g++-mingw-w64-i686 wine wine32:i386 python3
 
 # --- build from nothing
 echo "== mingw32: configure, build"

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "refhost/case_file.h"
+#include "refhost/case_lines.h"
 #include "refhost/cli/commands.h"
 #include "refhost/run_case.h"
 
@@ -20,30 +21,6 @@ struct RunCaseOptions {
 };
 
 std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
-
-// One outcome per input line, in order; an unreadable line gets {"error": ...} in its place.
-int run_jsonl(std::istream& in, ModuleEntry entry) {
-  int status = kExitOk;
-  std::string line;
-  for (long number = 1; std::getline(in, line); ++number) {
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
-    std::string error;
-    try {
-      const Case c = parse_case(nlohmann::json::parse(line));
-      std::cout << dump_json(outcome_json(run_case(c, entry)), -1) << '\n';
-      continue;
-    } catch (const nlohmann::json::parse_error& e) {
-      error = "line " + std::to_string(number) + ": not JSON: " + e.what();
-    } catch (const CaseError& e) {
-      error = "line " + std::to_string(number) + ": " + e.what();
-    }
-    std::cerr << "cuopr-host run-case: " << error << '\n';
-    std::cout << dump_json({{"error", error}}, -1) << '\n';
-    status = kExitBadInput;
-  }
-  std::cout.flush();
-  return status;
-}
 
 int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   std::string text;
@@ -106,7 +83,12 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = kExitModule;
       return;
     }
-    status = options->jsonl ? run_jsonl(std::cin, entry) : run_file(*options, entry);
+    status = options->jsonl
+                 ? (run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
+                                   [entry](const Case& c) { return run_case(c, entry); })
+                        ? kExitOk
+                        : kExitBadInput)
+                 : run_file(*options, entry);
   });
 }
 

@@ -17,52 +17,13 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <string>
 
 #include "refhost/case_answers.h"
 #include "refhost/case_file.h"
+#include "refhost/case_lines.h"
+#include "refhost/exit_status.h"
 #include "refhost/module_loader.h"
 #include "refhost/run_case.h"
-
-namespace cuopr::refhost {
-namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitBadInput = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitModule = 3;
-
-std::string outcome_line(const std::string& line, ModuleEntry entry) {
-  const Case c = parse_case(nlohmann::json::parse(line));
-  CaseAnswers answers(c);
-  return dump_json(outcome_json(run_case_with(c, answers, entry)), -1);
-}
-
-int run_lines(ModuleEntry entry) {
-  int status = kExitOk;
-  std::string line;
-  for (long number = 1; std::getline(std::cin, line); ++number) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    std::string error;
-    try {
-      std::cout << outcome_line(line, entry) << '\n';
-      continue;
-    } catch (const nlohmann::json::parse_error& e) {
-      error = "line " + std::to_string(number) + ": not JSON: " + e.what();
-    } catch (const std::exception& e) {
-      error = "line " + std::to_string(number) + ": " + e.what();
-    }
-    std::cerr << "wine_case_host: " << error << '\n';
-    std::cout << dump_json({{"error", error}}, -1) << '\n';
-    status = kExitBadInput;
-  }
-  std::cout.flush();
-  return status;
-}
-
-}  // namespace
-}  // namespace cuopr::refhost
 
 int main(int argc, char** argv) {
   using namespace cuopr::refhost;
@@ -82,5 +43,9 @@ int main(int argc, char** argv) {
     std::cerr << "wine_case_host: " << e.what() << '\n';
     return kExitModule;
   }
-  return run_lines(entry);
+  const bool all_read = run_case_lines(std::cin, std::cout, std::cerr, "wine_case_host", [entry](const Case& c) {
+    CaseAnswers answers(c);
+    return run_case_with(c, answers, entry);
+  });
+  return all_read ? kExitOk : kExitBadInput;
 }
