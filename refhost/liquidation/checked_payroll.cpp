@@ -33,7 +33,7 @@ bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::si
       return false;
     }
     read = read_payroll(db, o.period, o.employee);
-    check_related_rows(db, read.payroll, read.faults);
+    check_related_rows(db, o.db_path, read.payroll, read.faults, o.jobs);
   }
   payroll = std::move(read.payroll);
   if (read.faults.empty()) return true;

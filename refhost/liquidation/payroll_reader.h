@@ -27,6 +27,8 @@ PayrollRead read_payroll(Database& db, const std::string& period, const std::opt
 // salary records (HSL), the balances of their capital concepts (BALANCES) and their
 // movements (LIB). A LIB table that the statement cannot read is left to the run, where the
 // statement fails and the stop prompt decides.
-void check_related_rows(Database& db, const Payroll& payroll, std::vector<DataFault>& faults);
+// `parts` connections read the tables side by side; the faults come in the same order.
+void check_related_rows(Database& db, const std::string& db_path, const Payroll& payroll,
+                        std::vector<DataFault>& faults, unsigned parts);
 
 }  // namespace cuopr::refhost

@@ -1,8 +1,10 @@
 // The rows that the routines and the statement on LIB read for the loans, found the way
 // those read them: texts equal byte for byte (SQL = on TEXT), concept codes without their
 // trailing blanks.
+#include <exception>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -56,12 +58,48 @@ std::string_view capital_concept(const Payroll& p, const Loan& loan) {
   return clip(text_of(r, cmp::CPTO_K));
 }
 
+// A share of a table's rows by rowid, so that several connections can read one table each
+// its own part, in rowid order; `whole` reads the table as it stands (also one without rowid).
+struct RowidRange {
+  bool whole = true;
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::string where() const {
+    return whole ? std::string() : " WHERE rowid BETWEEN " + std::to_string(first) + " AND " + std::to_string(last);
+  }
+};
+
+std::vector<RowidRange> rowid_shares(Database& db, const char* table, unsigned parts) {
+  std::vector<RowidRange> shares(parts);  // all whole when the rowids cannot be had
+  if (parts <= 1) return shares;
+  sqlite3_stmt* raw = nullptr;
+  // Two subqueries: each is answered from one end of the table's b-tree, where one query of
+  // both would scan the whole table.
+  const std::string sql =
+      std::string("SELECT (SELECT min(rowid) FROM ") + table + "), (SELECT max(rowid) FROM " + table + ")";
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &raw, nullptr) == SQLITE_OK && sqlite3_step(raw) == SQLITE_ROW &&
+      sqlite3_column_type(raw, 0) == SQLITE_INTEGER) {
+    const std::int64_t low = sqlite3_column_int64(raw, 0), high = sqlite3_column_int64(raw, 1);
+    const std::int64_t span = (high - low) / parts + 1;
+    for (unsigned i = 0; i < parts; ++i) {
+      shares[i].whole = false;
+      shares[i].first = low + span * i;
+      shares[i].last = i + 1 == parts ? high : low + span * (i + 1) - 1;
+    }
+  } else {
+    shares.resize(1);
+  }
+  sqlite3_finalize(raw);
+  return shares;
+}
+
 std::string loan_key_text(const LoanKey& key) {
   return "EMPLEADO " + sql_quoted(key.first) + ", N_PRESTAMO " + sql_quoted(key.second);
 }
 
-void check_salary_records(Database& db, const LoanIndex& index, std::vector<DataFault>& faults) {
-  Statement s(db.handle(), "SELECT EMPLEADO, Base FROM HSL");
+void check_salary_records(Database& db, const RowidRange& range, const LoanIndex& index,
+                          std::vector<DataFault>& faults) {
+  Statement s(db.handle(), "SELECT EMPLEADO, Base FROM HSL" + range.where());
   while (s.step()) {
     if (!is_text(s.get(), 0)) continue;
     const auto found = index.by_employee.find(column_text(s.get(), 0));
@@ -77,8 +115,9 @@ void check_salary_records(Database& db, const LoanIndex& index, std::vector<Data
   }
 }
 
-void check_balances(Database& db, const Payroll& p, const LoanIndex& index, std::vector<DataFault>& faults) {
-  Statement s(db.handle(), "SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES");
+void check_balances(Database& db, const RowidRange& range, const Payroll& p, const LoanIndex& index,
+                    std::vector<DataFault>& faults) {
+  Statement s(db.handle(), "SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES" + range.where());
   while (s.step()) {
     if (!is_text(s.get(), 0) || !is_text(s.get(), 1) || !is_text(s.get(), 2)) continue;
     const auto found = index.by_key.find(LoanKey{column_text(s.get(), 0), column_text(s.get(), 1)});
@@ -101,9 +140,10 @@ void check_balances(Database& db, const Payroll& p, const LoanIndex& index, std:
 
 // LIB is read through SELECT * and its columns found by name, as the store answers the
 // module's statement; a column that is not there reads as empty.
-void check_movements(Database& db, const LoanIndex& index, std::vector<DataFault>& faults) {
+void check_movements(Database& db, const RowidRange& range, const LoanIndex& index, std::vector<DataFault>& faults) {
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db.handle(), "SELECT rowid AS cuopr_rowid, * FROM LIB", -1, &raw, nullptr) != SQLITE_OK) {
+  const std::string sql = "SELECT rowid AS cuopr_rowid, * FROM LIB" + range.where();
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
     sqlite3_finalize(raw);
     return;
   }
@@ -140,11 +180,45 @@ void check_movements(Database& db, const LoanIndex& index, std::vector<DataFault
 
 }  // namespace
 
-void check_related_rows(Database& db, const Payroll& p, std::vector<DataFault>& faults) {
+// With several parts, each table is read in rowid shares by as many threads, each on a
+// connection of its own (only reads: the module is not called here); the faults are put
+// together table by table and share by share, in the order that one reader finds them.
+void check_related_rows(Database& db, const std::string& db_path, const Payroll& p, std::vector<DataFault>& faults,
+                        unsigned parts) {
   const LoanIndex index(p);
-  check_salary_records(db, index, faults);
-  check_balances(db, p, index, faults);
-  check_movements(db, index, faults);
+  const std::vector<RowidRange> salaries = rowid_shares(db, "HSL", parts);
+  const std::vector<RowidRange> balances = rowid_shares(db, "BALANCES", parts);
+  const std::vector<RowidRange> movements = rowid_shares(db, "LIB", parts);
+  if (parts <= 1) {
+    check_salary_records(db, salaries[0], index, faults);
+    check_balances(db, balances[0], p, index, faults);
+    check_movements(db, movements[0], index, faults);
+    return;
+  }
+
+  struct Share {
+    std::vector<DataFault> salaries, balances, movements;
+    std::exception_ptr failure;
+  };
+  std::vector<Share> shares(parts);
+  std::vector<std::thread> readers;
+  for (unsigned i = 0; i < parts; ++i) {
+    readers.emplace_back([&, i] {
+      try {
+        Database own(db_path, false, true);
+        if (i < salaries.size()) check_salary_records(own, salaries[i], index, shares[i].salaries);
+        if (i < balances.size()) check_balances(own, balances[i], p, index, shares[i].balances);
+        if (i < movements.size()) check_movements(own, movements[i], index, shares[i].movements);
+      } catch (...) {
+        shares[i].failure = std::current_exception();
+      }
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  for (const auto& share : shares)
+    if (share.failure) std::rethrow_exception(share.failure);
+  for (auto part : {&Share::salaries, &Share::balances, &Share::movements})
+    for (auto& share : shares) faults.insert(faults.end(), (share.*part).begin(), (share.*part).end());
 }
 
 }  // namespace cuopr::refhost

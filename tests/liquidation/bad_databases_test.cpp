@@ -76,9 +76,9 @@ protected:
     write_file(trace_, kPreviousTrace);
   }
 
-  CommandResult liquidate(bool skip_invalid) const {
+  CommandResult liquidate(bool skip_invalid, const char* jobs = "1") const {
     std::vector<std::string> args{"liquidate", "--db", db_, "--period", GetParam().entry.value("period", "2024-01"),
-                                  "--out", out_, "--trace", trace_, "--commit"};
+                                  "--out", out_, "--trace", trace_, "--commit", "--jobs", jobs};
     if (skip_invalid) args.push_back("--skip-invalid");
     return run_host(args);
   }
@@ -106,6 +106,15 @@ TEST_P(BadDatabaseTest, NamesTheFaultAndWritesNothing) {
   EXPECT_NE(r.err.find(GetParam().entry["error"].get<std::string>()), std::string::npos)
       << "stderr:\n" << r.err << "expected to hold:\n" << GetParam().entry["error"].get<std::string>();
   EXPECT_EQ(r.out, "");
+  expect_nothing_written();
+}
+
+// With workers the tables are read in shares side by side: the same faults, in the same order.
+TEST_P(BadDatabaseTest, WorkersNameTheSameFaults) {
+  const CommandResult one = liquidate(false, "1");
+  const CommandResult three = liquidate(false, "3");
+  EXPECT_EQ(three.status, one.status);
+  EXPECT_EQ(three.err, one.err);
   expect_nothing_written();
 }
 
