@@ -145,15 +145,15 @@ Bytes parse_record(const json& j, const std::string& path, const std::vector<Fie
   const RecordBytes record{out.data(), static_cast<std::uint32_t>(out.size())};
   for (const auto& [key, value] : j.items()) {
     const std::string field_path = path + "." + key;
-    const FieldSpec* spec = nullptr;
+    const FieldSpec* field = nullptr;
     for (const auto& f : fields)
-      if (key == f.name) spec = &f;
-    if (spec == nullptr) throw CaseError(field_path, "no such field in " + path);
-    switch (spec->kind) {
-    case FieldKind::real: write_real(record, spec->offset, parse_amount(value, field_path)); break;
-    case FieldKind::long_integer: write_long(record, spec->offset, parse_long(value, field_path)); break;
-    case FieldKind::date: write_date_bytes(record, spec->offset, parse_date(value, field_path)); break;
-    case FieldKind::text: write_nul_text(record, spec->offset, spec->width, parse_text(value, field_path, spec->width)); break;
+      if (key == f.name) field = &f;
+    if (field == nullptr) throw CaseError(field_path, "no such field in " + path);
+    switch (field->kind) {
+    case FieldKind::real: write_real(record, field->offset, parse_amount(value, field_path)); break;
+    case FieldKind::long_integer: write_long(record, field->offset, parse_long(value, field_path)); break;
+    case FieldKind::date: write_date_bytes(record, field->offset, parse_date(value, field_path)); break;
+    case FieldKind::text: write_nul_text(record, field->offset, field->width, parse_text(value, field_path, field->width)); break;
     }
   }
   return out;
