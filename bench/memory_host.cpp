@@ -18,7 +18,10 @@ std::uint32_t answer(std::string_view text, char* out, std::uint32_t capacity) {
   return static_cast<std::uint32_t>(text.size());
 }
 
-template <std::size_t N> RecordBytes bytes(std::array<std::uint8_t, N>& a) { return {a.data(), N}; }
+template <std::size_t N>
+RecordBytes bytes(std::array<std::uint8_t, N>& a) {
+  return {a.data(), N};
+}
 
 std::uint8_t* CUOPR_CALL record(void* context, std::int32_t id, std::uint32_t* size) {
   MemoryHost& h = host_of(context);
@@ -27,14 +30,14 @@ std::uint8_t* CUOPR_CALL record(void* context, std::int32_t id, std::uint32_t* s
     return buffer.data();
   };
   switch (id) {
-  case CUOPR_RECORD_MSP: return give(h.msp);
-  case CUOPR_RECORD_CMP: return give(h.cmp);
-  case CUOPR_RECORD_CPR: return give(h.cpr);
-  case CUOPR_RECORD_TNM: return give(h.tnm);
-  case CUOPR_RECORD_HSL: return give(h.hsl);
-  case CUOPR_RECORD_LIB: return give(h.lib);
-  case CUOPR_RECORD_RRU: return give(h.rru);
-  default: return give(h.entry);
+    case CUOPR_RECORD_MSP: return give(h.msp);
+    case CUOPR_RECORD_CMP: return give(h.cmp);
+    case CUOPR_RECORD_CPR: return give(h.cpr);
+    case CUOPR_RECORD_TNM: return give(h.tnm);
+    case CUOPR_RECORD_HSL: return give(h.hsl);
+    case CUOPR_RECORD_LIB: return give(h.lib);
+    case CUOPR_RECORD_RRU: return give(h.rru);
+    default: return give(h.entry);
   }
 }
 
@@ -88,9 +91,25 @@ void CUOPR_CALL clipboard_set(void*, const cuopr_text*) {}
 }  // namespace
 
 MemoryHost::MemoryHost(Path path) {
-  table = {CUOPR_HOST_API_VERSION, sizeof(cuopr_host_api), sizeof(double), sizeof(std::int32_t), this, record,
-           varcptgen, leervsv, o_sldmsp, fnsqlfmt, o_cnshsl, lib_sql, lib_next, no_error, no_error, rru_append,
-           tab_n_append, stop_prompt, clipboard_set};
+  table = {CUOPR_HOST_API_VERSION,
+           sizeof(cuopr_host_api),
+           sizeof(double),
+           sizeof(std::int32_t),
+           this,
+           record,
+           varcptgen,
+           leervsv,
+           o_sldmsp,
+           fnsqlfmt,
+           o_cnshsl,
+           lib_sql,
+           lib_next,
+           no_error,
+           no_error,
+           rru_append,
+           tab_n_append,
+           stop_prompt,
+           clipboard_set};
 
   const RecordBytes m = bytes(msp), c = bytes(cmp), p = bytes(cpr), t = bytes(tnm);
   write_nul_text(m, msp::EMPLEADO.offset, msp::EMPLEADO.width, "E000123");
@@ -112,30 +131,30 @@ MemoryHost::MemoryHost(Path path) {
   method = "N";
 
   switch (path) {
-  case Path::class_a_normal: break;
-  case Path::class_v_elapsed:
-    write_nul_text(m, msp::Clase.offset, msp::Clase.width, "V");
-    method = "D";
-    break;
-  case Path::class_p:
-    write_nul_text(m, msp::Clase.offset, msp::Clase.width, "P");
-    write_real(m, msp::Cuota, 5.0);
-    write_real(m, msp::Valor_P, 11990.0);
-    break;
-  case Path::additional_charge:
-    write_nul_text(c, cmp::CPTO_A.offset, cmp::CPTO_A.width, "A01");
-    write_real(m, msp::Porc_Cargo, 2.0);
-    break;
-  case Path::trace_on: debug = "X"; break;
-  case Path::movements_20:
-    for (int i = 0; i < 20; ++i) {
-      std::array<std::uint8_t, CUOPR_LIB_SIZE> row{};
-      write_real(bytes(row), lib::Valor, 100.0 + i);
-      write_real(bytes(row), lib::Abono, 10.0);
-      write_nul_text(bytes(row), lib::Marca.offset, lib::Marca.width, "X");
-      movements.push_back(row);
-    }
-    break;
+    case Path::class_a_normal: break;
+    case Path::class_v_elapsed:
+      write_nul_text(m, msp::Clase.offset, msp::Clase.width, "V");
+      method = "D";
+      break;
+    case Path::class_p:
+      write_nul_text(m, msp::Clase.offset, msp::Clase.width, "P");
+      write_real(m, msp::Cuota, 5.0);
+      write_real(m, msp::Valor_P, 11990.0);
+      break;
+    case Path::additional_charge:
+      write_nul_text(c, cmp::CPTO_A.offset, cmp::CPTO_A.width, "A01");
+      write_real(m, msp::Porc_Cargo, 2.0);
+      break;
+    case Path::trace_on: debug = "X"; break;
+    case Path::movements_20:
+      for (int i = 0; i < 20; ++i) {
+        std::array<std::uint8_t, CUOPR_LIB_SIZE> row{};
+        write_real(bytes(row), lib::Valor, 100.0 + i);
+        write_real(bytes(row), lib::Abono, 10.0);
+        write_nul_text(bytes(row), lib::Marca.offset, lib::Marca.width, "X");
+        movements.push_back(row);
+      }
+      break;
   }
   msp_initial = msp;
 }

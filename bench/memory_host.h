@@ -28,8 +28,8 @@ struct MemoryHost {
   std::array<std::uint8_t, CUOPR_RRU_SIZE> rru{};
   std::array<std::uint8_t, CUOPR_TAB_N_SIZE> entry{};
 
-  std::string_view debug;      // "MSP:Debug" and "MSP:DebugInt"
-  std::string_view method;     // "MSP:TpCalcInt"
+  std::string_view debug;   // "MSP:Debug" and "MSP:DebugInt"
+  std::string_view method;  // "MSP:TpCalcInt"
   double balance = 10000.0;
   std::vector<std::array<std::uint8_t, CUOPR_LIB_SIZE>> movements;
   std::size_t next_movement = 0;

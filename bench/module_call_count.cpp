@@ -13,9 +13,12 @@ int main(int argc, char** argv) {
   static const struct {
     const char* name;
     Path path;
-  } kPaths[] = {{"class_a_normal", Path::class_a_normal}, {"class_v_elapsed", Path::class_v_elapsed},
-                {"class_p", Path::class_p}, {"additional_charge", Path::additional_charge},
-                {"trace_on", Path::trace_on}, {"movements_20", Path::movements_20}};
+  } kPaths[] = {{"class_a_normal", Path::class_a_normal},
+                {"class_v_elapsed", Path::class_v_elapsed},
+                {"class_p", Path::class_p},
+                {"additional_charge", Path::additional_charge},
+                {"trace_on", Path::trace_on},
+                {"movements_20", Path::movements_20}};
   if (argc != 3) {
     std::fprintf(stderr, "usage: module_call_count PATH CALLS\n");
     return 2;

@@ -61,10 +61,11 @@ int main(int argc, char** argv) {
   double total = 0.0;
   if (std::strcmp(argv[2], "text") == 0) {
     for (const auto& [employee, loan] : loans) {
-      const std::string sql = "Select * from LIB  WHERE  LIB.EMPLEADO = " +
-                              literal(reinterpret_cast<const unsigned char*>(employee.c_str())) +
-                              " AND  LIB.N_PRESTAMO = " + literal(reinterpret_cast<const unsigned char*>(loan.c_str())) +
-                              " ORDER BY LIB.FECHA";
+      const std::string sql =
+          "Select * from LIB  WHERE  LIB.EMPLEADO = " +
+          literal(reinterpret_cast<const unsigned char*>(employee.c_str())) +
+          " AND  LIB.N_PRESTAMO = " + literal(reinterpret_cast<const unsigned char*>(loan.c_str())) +
+          " ORDER BY LIB.FECHA";
       sqlite3_stmt* stmt = nullptr;
       if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) return 1;
       read_rows(stmt, rows, total);

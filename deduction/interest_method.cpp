@@ -17,8 +17,8 @@ void interest_method_selection(WorkingState& s) {
   std::array<char, 5> answer;
   s.TpCalcInt.store(VARCPTGEN(s.host, cmp.CPTO_I(), "MSP:TpCalcInt", answer));
   if (is_blank(s.TpCalcInt.view()))
-    s.TpCalcInt.store(LEERVSV(s.host, "MSP:TpCalcInt", "Tipo de Calculo De Interses N-Normal , D-Dias",
-                              "Afanumerica", "N", answer));
+    s.TpCalcInt.store(
+        LEERVSV(s.host, "MSP:TpCalcInt", "Tipo de Calculo De Interses N-Normal , D-Dias", "Afanumerica", "N", answer));
   s.Debug.store(VARCPTGEN(s.host, cmp.CPTO_I(), "MSP:DebugInt", answer));
 
   if (trace_on(s.Debug.view())) {

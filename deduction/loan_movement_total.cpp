@@ -16,9 +16,7 @@ namespace {
 class StatementWriter {
 public:
   explicit StatementWriter(StatementBuffer& buffer) : buffer_(buffer) { buffer_.length = 0; }
-  void text(std::string_view piece) {
-    buffer_.length += piece.copy(buffer_.text.data() + buffer_.length, room());
-  }
+  void text(std::string_view piece) { buffer_.length += piece.copy(buffer_.text.data() + buffer_.length, room()); }
   void literal(const cuopr_host_api& host, std::string_view value) {
     buffer_.length += FNSQLFMT(host, value, {buffer_.text.data() + buffer_.length, room()});
   }

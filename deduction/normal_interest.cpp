@@ -34,7 +34,8 @@ void normal_interest(WorkingState& s) {
 
   if (!(s.Interes > 0.0)) s.Interes = 0.0;
   if (s.SldTtl + s.Interes < s.CuotaK) s.CuotaK = s.SldTtl + s.Interes;
-  if (equals_clipped(msp.Clase(), "V") && s.CuotaK > 0.0) s.Interes = s.Interes - round_whole((s.CuotaK - s.Interes) * d.PrcInt);
+  if (equals_clipped(msp.Clase(), "V") && s.CuotaK > 0.0)
+    s.Interes = s.Interes - round_whole((s.CuotaK - s.Interes) * d.PrcInt);
 }
 
 }  // namespace cuopr

@@ -20,8 +20,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 CivilDate civil_from_day_number(std::int64_t day_number) {
   const std::int64_t cycles = floor_div(day_number - 1, kDaysPer400Years);
   const std::int64_t within = day_number - cycles * kDaysPer400Years;  // [1, 146097]: years 1 to 400
-  const std::chrono::year_month_day ymd{
-      std::chrono::sys_days{std::chrono::days{within - kDayNumberOfUnixEpoch}}};
+  const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{within - kDayNumberOfUnixEpoch}}};
   return {static_cast<int>(ymd.year()) + cycles * 400, static_cast<unsigned>(ymd.month()),
           static_cast<unsigned>(ymd.day())};
 }

@@ -131,9 +131,7 @@ struct LibRecord {
 
 struct RruRecord {
   RecordBytes bytes;
-  void set_Texto(std::string_view line) const {
-    write_fixed_text(bytes, rru::Texto.offset, rru::Texto.width, line);
-  }
+  void set_Texto(std::string_view line) const { write_fixed_text(bytes, rru::Texto.offset, rru::Texto.width, line); }
 };
 
 struct TabNEntry {

@@ -15,7 +15,8 @@ std::string_view answered(std::span<char> out, std::uint32_t full_length) {
   return {out.data(), std::min<std::size_t>(full_length, out.size())};
 }
 
-template <typename Reader> std::string read_whole_text(const cuopr_host_api& host, Reader reader) {
+template <typename Reader>
+std::string read_whole_text(const cuopr_host_api& host, Reader reader) {
   const std::uint32_t length = reader(host.context, nullptr, 0);
   std::string text(length, '\0');
   const std::uint32_t again = reader(host.context, text.data(), length);
@@ -29,10 +30,10 @@ constexpr std::string_view kNo = "No";
 
 bool host_table_usable(const cuopr_host_api* api) {
   return api != nullptr && api->version >= 1 && api->size >= sizeof(cuopr_host_api) &&
-         api->real_size == sizeof(double) && api->long_size == sizeof(std::int32_t) && api->record &&
-         api->varcptgen && api->leervsv && api->o_sldmsp && api->fnsqlfmt && api->o_cnshsl && api->lib_sql &&
-         api->lib_next && api->last_error && api->lib_file_error && api->rru_append && api->tab_n_append &&
-         api->stop_prompt && api->clipboard_set;
+         api->real_size == sizeof(double) && api->long_size == sizeof(std::int32_t) && api->record && api->varcptgen &&
+         api->leervsv && api->o_sldmsp && api->fnsqlfmt && api->o_cnshsl && api->lib_sql && api->lib_next &&
+         api->last_error && api->lib_file_error && api->rru_append && api->tab_n_append && api->stop_prompt &&
+         api->clipboard_set;
 }
 
 RecordBytes record_of(const cuopr_host_api& host, cuopr_record_id id) {
@@ -49,8 +50,8 @@ std::string_view VARCPTGEN(const cuopr_host_api& host, std::string_view concept_
 
 std::string_view LEERVSV(const cuopr_host_api& host, std::string_view name, std::string_view description,
                          std::string_view value_type, std::string_view default_value, std::span<char> out) {
-  const cuopr_text n = as_text(name), d = as_text(description), t = as_text(value_type),
-                   v = as_text(default_value), empty = as_text({});
+  const cuopr_text n = as_text(name), d = as_text(description), t = as_text(value_type), v = as_text(default_value),
+                   empty = as_text({});
   return answered(out, host.leervsv(host.context, &n, &d, &t, &v, &empty, &empty, out.data(), capacity_of(out)));
 }
 

@@ -8,7 +8,8 @@ namespace cuopr {
 namespace {
 
 // Copies the bytes of [offset, offset + width) that lie inside the record; the rest stay zero.
-template <std::size_t W> std::array<std::uint8_t, W> read_bytes(RecordBytes record, std::uint32_t offset) {
+template <std::size_t W>
+std::array<std::uint8_t, W> read_bytes(RecordBytes record, std::uint32_t offset) {
   std::array<std::uint8_t, W> out{};
   if (record.data != nullptr && offset <= record.size && record.size - offset >= W) {
     std::memcpy(out.data(), record.data + offset, W);  // the usual case: the field lies inside
@@ -84,8 +85,7 @@ void write_real(RecordBytes record, std::uint32_t offset, double value) {
 void write_long(RecordBytes record, std::uint32_t offset, std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
   const std::array<std::uint8_t, 4> raw{static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                        static_cast<std::uint8_t>(bits >> 16),
-                                        static_cast<std::uint8_t>(bits >> 24)};
+                                        static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
   write_bytes(record, offset, raw);
 }
 

@@ -29,14 +29,13 @@ void write_real(RecordBytes record, std::uint32_t offset, double value);
 void write_long(RecordBytes record, std::uint32_t offset, std::int32_t value);
 void write_date_bytes(RecordBytes record, std::uint32_t offset, const DateBytes& value);
 // Stores at most width - 1 bytes of the text, then a NUL. Bytes after the NUL stay.
-void write_nul_text(RecordBytes record, std::uint32_t offset, std::uint32_t width,
-                    std::string_view text);
+void write_nul_text(RecordBytes record, std::uint32_t offset, std::uint32_t width, std::string_view text);
 // Stores exactly width bytes: the text cut to the width, then blanks.
-void write_fixed_text(RecordBytes record, std::uint32_t offset, std::uint32_t width,
-                      std::string_view text);
+void write_fixed_text(RecordBytes record, std::uint32_t offset, std::uint32_t width, std::string_view text);
 
 // A fixed text of N in the working state: always N characters, blank-filled.
-template <std::size_t N> struct FixedText {
+template <std::size_t N>
+struct FixedText {
   std::array<char, N> bytes;
   FixedText() { bytes.fill(' '); }
   void store(std::string_view text) {
@@ -47,7 +46,8 @@ template <std::size_t N> struct FixedText {
 };
 
 // A NUL text of N in the working state: at most N - 1 characters.
-template <std::size_t N> struct NulText {
+template <std::size_t N>
+struct NulText {
   std::array<char, N> bytes{};
   std::size_t length = 0;
   static constexpr std::size_t capacity = N - 1;

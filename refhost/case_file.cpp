@@ -25,18 +25,25 @@ struct FieldSpec {
 
 constexpr FieldSpec text_field(const char* name, TextField f) { return {name, FieldKind::text, f.offset, f.width}; }
 
-const std::vector<FieldSpec> kMspFields = {
-    text_field("EMPLEADO", msp::EMPLEADO), text_field("N_PRESTAMO", msp::N_PRESTAMO),
-    {"F_Prestamo", FieldKind::date, msp::F_Prestamo}, {"Valor", FieldKind::real, msp::Valor},
-    {"Valor_P", FieldKind::real, msp::Valor_P}, text_field("Clase", msp::Clase), {"I", FieldKind::real, msp::I},
-    {"Per_I", FieldKind::long_integer, msp::Per_I}, {"F_Ult_Int", FieldKind::date, msp::F_Ult_Int},
-    {"Cuota", FieldKind::real, msp::Cuota}, {"Porc_Cargo", FieldKind::real, msp::Porc_Cargo},
-    text_field("Base_Dias", msp::Base_Dias)};
-const std::vector<FieldSpec> kCmpFields = {text_field("CPTO_K", cmp::CPTO_K), text_field("CPTO_I", cmp::CPTO_I),
+const std::vector<FieldSpec> kMspFields = {text_field("EMPLEADO", msp::EMPLEADO),
+                                           text_field("N_PRESTAMO", msp::N_PRESTAMO),
+                                           {"F_Prestamo", FieldKind::date, msp::F_Prestamo},
+                                           {"Valor", FieldKind::real, msp::Valor},
+                                           {"Valor_P", FieldKind::real, msp::Valor_P},
+                                           text_field("Clase", msp::Clase),
+                                           {"I", FieldKind::real, msp::I},
+                                           {"Per_I", FieldKind::long_integer, msp::Per_I},
+                                           {"F_Ult_Int", FieldKind::date, msp::F_Ult_Int},
+                                           {"Cuota", FieldKind::real, msp::Cuota},
+                                           {"Porc_Cargo", FieldKind::real, msp::Porc_Cargo},
+                                           text_field("Base_Dias", msp::Base_Dias)};
+const std::vector<FieldSpec> kCmpFields = {text_field("CPTO_K", cmp::CPTO_K),
+                                           text_field("CPTO_I", cmp::CPTO_I),
                                            {"AjusteSld", FieldKind::real, cmp::AjusteSld},
                                            text_field("CPTO_A", cmp::CPTO_A),
                                            {"Valor_Min", FieldKind::real, cmp::Valor_Min}};
-const std::vector<FieldSpec> kCprFields = {{"F_Ini", FieldKind::date, cpr::F_Ini}, {"F_Fin", FieldKind::date, cpr::F_Fin}};
+const std::vector<FieldSpec> kCprFields = {{"F_Ini", FieldKind::date, cpr::F_Ini},
+                                           {"F_Fin", FieldKind::date, cpr::F_Fin}};
 const std::vector<FieldSpec> kTnmFields = {{"Divisor", FieldKind::real, tnm::Divisor},
                                            {"Factor", FieldKind::real, tnm::Factor},
                                            {"Dias_Max", FieldKind::real, tnm::Dias_Max}};
@@ -61,10 +68,10 @@ std::int32_t parse_long(const json& j, const std::string& path) {
     const double v = j.get<double>();
     const bool whole = j.is_number_integer() || (std::isfinite(v) && v == std::trunc(v));
     if (!whole) throw CaseError(path, "expected a whole number, got " + j.dump());
-    if (j.is_number_integer() ? (j.is_number_unsigned() ? j.get<std::uint64_t>() > 2147483647u
-                                                         : (j.get<std::int64_t>() < -2147483648LL ||
-                                                            j.get<std::int64_t>() > 2147483647LL))
-                              : (v < -2147483648.0 || v > 2147483647.0))
+    if (j.is_number_integer()
+            ? (j.is_number_unsigned() ? j.get<std::uint64_t>() > 2147483647u
+                                      : (j.get<std::int64_t>() < -2147483648LL || j.get<std::int64_t>() > 2147483647LL))
+            : (v < -2147483648.0 || v > 2147483647.0))
       throw CaseError(path, "whole number beyond the LONG range: " + j.dump());
     return j.is_number_integer() ? static_cast<std::int32_t>(j.get<std::int64_t>()) : static_cast<std::int32_t>(v);
   }
@@ -85,9 +92,9 @@ std::string parse_text(const json& j, const std::string& path, std::uint32_t wid
 DateBytes parse_iso_date(const std::string& s, const std::string& path) {
   DateBytes out{};
   switch (parse_date_text(s, out)) {
-  case DateTextResult::valid: return out;
-  case DateTextResult::malformed: throw CaseError(path, "expected a date \"YYYY-MM-DD\", got \"" + s + "\"");
-  case DateTextResult::no_such_date: break;
+    case DateTextResult::valid: return out;
+    case DateTextResult::malformed: throw CaseError(path, "expected a date \"YYYY-MM-DD\", got \"" + s + "\"");
+    case DateTextResult::no_such_date: break;
   }
   throw CaseError(path, "\"" + s + "\" is no valid date");
 }
@@ -150,10 +157,12 @@ Bytes parse_record(const json& j, const std::string& path, const std::vector<Fie
       if (key == f.name) field = &f;
     if (field == nullptr) throw CaseError(field_path, "no such field in " + path);
     switch (field->kind) {
-    case FieldKind::real: write_real(record, field->offset, parse_amount(value, field_path)); break;
-    case FieldKind::long_integer: write_long(record, field->offset, parse_long(value, field_path)); break;
-    case FieldKind::date: write_date_bytes(record, field->offset, parse_date(value, field_path)); break;
-    case FieldKind::text: write_nul_text(record, field->offset, field->width, parse_text(value, field_path, field->width)); break;
+      case FieldKind::real: write_real(record, field->offset, parse_amount(value, field_path)); break;
+      case FieldKind::long_integer: write_long(record, field->offset, parse_long(value, field_path)); break;
+      case FieldKind::date: write_date_bytes(record, field->offset, parse_date(value, field_path)); break;
+      case FieldKind::text:
+        write_nul_text(record, field->offset, field->width, parse_text(value, field_path, field->width));
+        break;
     }
   }
   return out;
@@ -172,18 +181,24 @@ LibRow parse_lib_row(const json& j, const std::string& path) {
   LibRow row;
   for (const auto& [key, value] : j.items()) {
     const std::string p = path + "." + key;
-    if (key == "EMPLEADO") row.EMPLEADO = parse_text(value, p, msp::EMPLEADO.width);
-    else if (key == "N_PRESTAMO") row.N_PRESTAMO = parse_text(value, p, msp::N_PRESTAMO.width);
+    if (key == "EMPLEADO")
+      row.EMPLEADO = parse_text(value, p, msp::EMPLEADO.width);
+    else if (key == "N_PRESTAMO")
+      row.N_PRESTAMO = parse_text(value, p, msp::N_PRESTAMO.width);
     else if (key == "FECHA") {
       const DateBytes date = parse_date(value, p);
       if (date != DateBytes{0, 0, 0, 0}) {
         row.FECHA = date_bytes_text(date);
         if (!row.FECHA) throw CaseError(p, "bytes form no date; a movement's date is a date or null");
       }
-    } else if (key == "Valor") row.Valor = parse_amount(value, p);
-    else if (key == "Abono") row.Abono = parse_amount(value, p);
-    else if (key == "Marca") row.Marca = parse_text(value, p, lib::Marca.width);
-    else throw CaseError(p, "no such field in LIB");
+    } else if (key == "Valor")
+      row.Valor = parse_amount(value, p);
+    else if (key == "Abono")
+      row.Abono = parse_amount(value, p);
+    else if (key == "Marca")
+      row.Marca = parse_text(value, p, lib::Marca.width);
+    else
+      throw CaseError(p, "no such field in LIB");
   }
   return row;
 }
@@ -194,10 +209,14 @@ Case parse_case(const json& j) {
   require_object(j, "");
   Case c;
   for (const auto& [key, value] : j.items()) {
-    if (key == "MSP") c.msp = parse_record(value, key, kMspFields, CUOPR_MSP_SIZE);
-    else if (key == "CMP") c.cmp = parse_record(value, key, kCmpFields, CUOPR_CMP_SIZE);
-    else if (key == "CPR") c.cpr = parse_record(value, key, kCprFields, CUOPR_CPR_SIZE);
-    else if (key == "TNM") c.tnm = parse_record(value, key, kTnmFields, CUOPR_TNM_SIZE);
+    if (key == "MSP")
+      c.msp = parse_record(value, key, kMspFields, CUOPR_MSP_SIZE);
+    else if (key == "CMP")
+      c.cmp = parse_record(value, key, kCmpFields, CUOPR_CMP_SIZE);
+    else if (key == "CPR")
+      c.cpr = parse_record(value, key, kCprFields, CUOPR_CPR_SIZE);
+    else if (key == "TNM")
+      c.tnm = parse_record(value, key, kTnmFields, CUOPR_TNM_SIZE);
     else if (key == "HSL") {
       if (value.is_null()) {
         c.salary_base.reset();
@@ -236,15 +255,23 @@ Case parse_case(const json& j) {
         continue;
       }
       if (!value.is_array()) throw CaseError(key, "expected an array of rows or null, got " + type_name(value));
-      for (std::size_t i = 0; i < value.size(); ++i) c.lib->push_back(parse_lib_row(value[i], "LIB[" + std::to_string(i) + "]"));
+      for (std::size_t i = 0; i < value.size(); ++i)
+        c.lib->push_back(parse_lib_row(value[i], "LIB[" + std::to_string(i) + "]"));
     } else if (key == "stop_answer") {
-      if (value == "go_on") c.stop_answer_end = false;
-      else if (value == "end") c.stop_answer_end = true;
-      else if (!value.is_null()) throw CaseError(key, "expected \"go_on\" or \"end\", got " + value.dump());
-    } else if (key == "queue_entry") c.queue_entry = parse_hex(value, key, CUOPR_TAB_N_SIZE);
-    else if (key == "RRU") c.rru = parse_hex(value, key, CUOPR_RRU_SIZE);
-    else if (key == "name" || key == "description" || key == "comment") continue;
-    else throw CaseError(key, "no such key in a case");
+      if (value == "go_on")
+        c.stop_answer_end = false;
+      else if (value == "end")
+        c.stop_answer_end = true;
+      else if (!value.is_null())
+        throw CaseError(key, "expected \"go_on\" or \"end\", got " + value.dump());
+    } else if (key == "queue_entry")
+      c.queue_entry = parse_hex(value, key, CUOPR_TAB_N_SIZE);
+    else if (key == "RRU")
+      c.rru = parse_hex(value, key, CUOPR_RRU_SIZE);
+    else if (key == "name" || key == "description" || key == "comment")
+      continue;
+    else
+      throw CaseError(key, "no such key in a case");
   }
   return c;
 }

@@ -29,8 +29,8 @@ private:
 };
 
 struct NamedValue {
-  std::string key;    // concept code (trailing blanks removed) or variable name
-  std::string name;   // variable name, for per-concept variables
+  std::string key;   // concept code (trailing blanks removed) or variable name
+  std::string name;  // variable name, for per-concept variables
   std::optional<std::string> value;
 };
 
@@ -48,10 +48,10 @@ struct Case {
   Bytes cmp = Bytes(CUOPR_CMP_SIZE);
   Bytes cpr = Bytes(CUOPR_CPR_SIZE);
   Bytes tnm = Bytes(CUOPR_TNM_SIZE);
-  std::optional<double> salary_base = 0.0;  // none: the employee has no salary record
-  std::vector<NamedValue> variables;         // key: concept, name: variable
-  std::vector<NamedValue> system_variables;  // key: variable
-  std::vector<std::pair<std::string, double>> balances;  // concept (clipped), balance
+  std::optional<double> salary_base = 0.0;                         // none: the employee has no salary record
+  std::vector<NamedValue> variables;                               // key: concept, name: variable
+  std::vector<NamedValue> system_variables;                        // key: variable
+  std::vector<std::pair<std::string, double>> balances;            // concept (clipped), balance
   std::optional<std::vector<LibRow>> lib = std::vector<LibRow>{};  // none: no LIB table
   bool stop_answer_end = false;
   Bytes queue_entry = Bytes(CUOPR_TAB_N_SIZE);

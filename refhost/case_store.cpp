@@ -24,7 +24,10 @@ void load_case(Database& db, const Case& c) {
     for (const auto& v : c.variables) {
       s.reset();
       s.bind(1, v.key).bind(2, v.name);
-      if (v.value) s.bind(3, *v.value); else s.bind_null(3);
+      if (v.value)
+        s.bind(3, *v.value);
+      else
+        s.bind_null(3);
       s.step();
     }
   }
@@ -46,11 +49,15 @@ void load_case(Database& db, const Case& c) {
     }
   }
   if (c.lib) {
-    Statement s(h, "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+    Statement s(h,
+                "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     for (const auto& row : *c.lib) {
       s.reset();
       s.bind(1, row.EMPLEADO).bind(2, row.N_PRESTAMO);
-      if (row.FECHA) s.bind(3, *row.FECHA); else s.bind_null(3);
+      if (row.FECHA)
+        s.bind(3, *row.FECHA);
+      else
+        s.bind_null(3);
       bind_amount(s, 4, row.Valor);
       bind_amount(s, 5, row.Abono);
       s.bind(6, row.Marca);

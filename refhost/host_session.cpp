@@ -39,33 +39,33 @@ uint8_t* CUOPR_CALL host_record(void* context, int32_t id, uint32_t* size) {
     return buffer.data();
   };
   switch (id) {
-  case CUOPR_RECORD_MSP: return give(r.msp);
-  case CUOPR_RECORD_CMP: return give(r.cmp);
-  case CUOPR_RECORD_CPR: return give(r.cpr);
-  case CUOPR_RECORD_TNM: return give(r.tnm);
-  case CUOPR_RECORD_HSL: return give(r.hsl);
-  case CUOPR_RECORD_LIB: return give(r.lib);
-  case CUOPR_RECORD_RRU: return give(r.rru);
-  case CUOPR_RECORD_TAB_N: return give(session_of(context).entry_buffer);
-  default:
-    if (size) *size = 0;
-    return nullptr;
+    case CUOPR_RECORD_MSP: return give(r.msp);
+    case CUOPR_RECORD_CMP: return give(r.cmp);
+    case CUOPR_RECORD_CPR: return give(r.cpr);
+    case CUOPR_RECORD_TNM: return give(r.tnm);
+    case CUOPR_RECORD_HSL: return give(r.hsl);
+    case CUOPR_RECORD_LIB: return give(r.lib);
+    case CUOPR_RECORD_RRU: return give(r.rru);
+    case CUOPR_RECORD_TAB_N: return give(session_of(context).entry_buffer);
+    default:
+      if (size) *size = 0;
+      return nullptr;
   }
 }
 
 uint32_t CUOPR_CALL host_varcptgen(void* context, const cuopr_text* concept_code, const cuopr_text* arg2,
-                              const cuopr_text* arg3, const cuopr_text* name, char* out, uint32_t capacity) {
+                                   const cuopr_text* arg3, const cuopr_text* name, char* out, uint32_t capacity) {
   auto& s = session_of(context);
   record_call(s, {"VARCPTGEN", view(concept_code), view(arg2), view(arg3), view(name)});
   return answer(s.answers.variable(clip(view(concept_code)), view(name)), out, capacity);
 }
 
 uint32_t CUOPR_CALL host_leervsv(void* context, const cuopr_text* name, const cuopr_text* description,
-                            const cuopr_text* value_type, const cuopr_text* default_value, const cuopr_text* text5,
-                            const cuopr_text* text6, char* out, uint32_t capacity) {
+                                 const cuopr_text* value_type, const cuopr_text* default_value, const cuopr_text* text5,
+                                 const cuopr_text* text6, char* out, uint32_t capacity) {
   auto& s = session_of(context);
-  record_call(s, {"LEERVSV", view(name), view(description), view(value_type), view(default_value), view(text5),
-                  view(text6)});
+  record_call(
+      s, {"LEERVSV", view(name), view(description), view(value_type), view(default_value), view(text5), view(text6)});
   const auto value = s.answers.system_variable(view(name));
   return answer(value ? std::string_view(*value) : view(default_value), out, capacity);
 }

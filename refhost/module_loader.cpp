@@ -25,7 +25,8 @@ std::string default_module_path() {
 
 ModuleEntry load_module(const std::string& path) {
   HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) throw std::runtime_error("cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
+  if (module == nullptr)
+    throw std::runtime_error("cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
   FARPROC entry = GetProcAddress(module, "CUOPR@F");
   if (entry == nullptr) throw std::runtime_error(path + " has no export CUOPR@F");
   return reinterpret_cast<ModuleEntry>(reinterpret_cast<void*>(entry));

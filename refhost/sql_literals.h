@@ -12,7 +12,7 @@
 namespace cuopr::refhost {
 
 struct LiftedStatement {
-  std::string text;                  // each string literal replaced by ?
+  std::string text;                   // each string literal replaced by ?
   std::vector<std::string> literals;  // their values, in order, quotes undoubled
 };
 

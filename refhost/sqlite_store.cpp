@@ -16,9 +16,7 @@ std::runtime_error sqlite_failure(sqlite3* db, const std::string& what) {
   return std::runtime_error(what + ": " + sqlite3_errmsg(db));
 }
 
-std::string driver_error_text(int code) {
-  return "SQLite error " + std::to_string(code) + ": " + sqlite3_errstr(code);
-}
+std::string driver_error_text(int code) { return "SQLite error " + std::to_string(code) + ": " + sqlite3_errstr(code); }
 
 enum LibColumn { kEmpleado, kPrestamo, kFecha, kValor, kAbono, kMarca };
 constexpr const char* kLibColumnNames[] = {"EMPLEADO", "N_PRESTAMO", "FECHA", "Valor", "Abono", "Marca"};
@@ -26,8 +24,7 @@ constexpr const char* kLibColumnNames[] = {"EMPLEADO", "N_PRESTAMO", "FECHA", "V
 }  // namespace
 
 Database::Database(const std::string& path, bool create, bool read_only) {
-  const int flags = read_only ? SQLITE_OPEN_READONLY
-                              : (SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+  const int flags = read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
   if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
@@ -89,16 +86,16 @@ void create_schema(Database& db) { db.exec(kSchemaSql); }
 
 double column_amount(sqlite3_stmt* stmt, int column) {
   switch (sqlite3_column_type(stmt, column)) {
-  case SQLITE_INTEGER:
-  case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
-  case SQLITE_TEXT: {
-    const std::string_view text = column_text(stmt, column);
-    if (text == "nan") return std::nan("");
-    if (text == "inf") return HUGE_VAL;
-    if (text == "-inf") return -HUGE_VAL;
-    return 0.0;
-  }
-  default: return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt, column);
+    case SQLITE_TEXT: {
+      const std::string_view text = column_text(stmt, column);
+      if (text == "nan") return std::nan("");
+      if (text == "inf") return HUGE_VAL;
+      if (text == "-inf") return -HUGE_VAL;
+      return 0.0;
+    }
+    default: return 0.0;
   }
 }
 
@@ -139,8 +136,7 @@ void SqliteAnswers::load_settings() {
     variables_[std::string(column_text(variables.get(), 0))][std::string(column_text(variables.get(), 1))] =
         column_text(variables.get(), 2);
   Statement system(db_, "SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES");
-  while (system.step())
-    system_variables_[std::string(column_text(system.get(), 0))] = column_text(system.get(), 1);
+  while (system.step()) system_variables_[std::string(column_text(system.get(), 0))] = column_text(system.get(), 1);
 }
 
 std::string SqliteAnswers::variable(std::string_view concept_code, std::string_view name) {
@@ -247,7 +243,9 @@ bool SqliteAnswers::lib_fetch(std::uint8_t* buffer, std::uint32_t size) {
     finish_lib_statement();
     return false;
   }
-  auto text = [&](LibColumn c) { return lib_.columns[c] < 0 ? std::string_view{} : column_text(lib_.stmt, lib_.columns[c]); };
+  auto text = [&](LibColumn c) {
+    return lib_.columns[c] < 0 ? std::string_view{} : column_text(lib_.stmt, lib_.columns[c]);
+  };
   auto amount = [&](LibColumn c) { return lib_.columns[c] < 0 ? 0.0 : column_amount(lib_.stmt, lib_.columns[c]); };
   place_lib_row({text(kEmpleado), text(kPrestamo), text(kFecha), amount(kValor), amount(kAbono), text(kMarca)}, buffer,
                 size);

@@ -6,6 +6,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
+echo "== layout (clang-format)"
+bash scripts/format.sh --check
+
 # The machine reports more processors than it has cores to spare; CUOPR_JOBS overrides.
 jobs=${CUOPR_JOBS:-4}
 for preset in default sanitize; do

@@ -44,10 +44,12 @@ TEST(HostileSql, StatementReadsExactlyTheLoansMovementsAndChangesNothing) {
   {
     Database db(path.string(), true);
     create_schema(db);
-    Statement movement(db.handle(), "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) "
-                                    "VALUES (?1, ?2, '2024-01-05', ?3, 0, 'X')");
+    Statement movement(db.handle(),
+                       "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) "
+                       "VALUES (?1, ?2, '2024-01-05', ?3, 0, 'X')");
     Statement salary(db.handle(), "INSERT OR REPLACE INTO HSL (EMPLEADO, Base) VALUES (?1, 1000)");
-    Statement balance(db.handle(), "INSERT INTO BALANCES (EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo) VALUES (?1, ?2, 'K1', 1000)");
+    Statement balance(db.handle(),
+                      "INSERT INTO BALANCES (EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo) VALUES (?1, ?2, 'K1', 1000)");
     auto add = [&](std::string_view employee, std::string_view loan, double total) {
       movement.reset();
       movement.bind(1, employee).bind(2, loan).bind(3, total);

@@ -14,7 +14,8 @@ struct LiftCase {
 
 const LiftCase kCases[] = {
     {"Select * from LIB  WHERE  LIB.EMPLEADO = 'E01' AND  LIB.N_PRESTAMO = 'L-7' ORDER BY LIB.FECHA",
-     "Select * from LIB  WHERE  LIB.EMPLEADO = ? AND  LIB.N_PRESTAMO = ? ORDER BY LIB.FECHA", {"E01", "L-7"}},
+     "Select * from LIB  WHERE  LIB.EMPLEADO = ? AND  LIB.N_PRESTAMO = ? ORDER BY LIB.FECHA",
+     {"E01", "L-7"}},
     {"WHERE a = 'O''Brien'", "WHERE a = ?", {"O'Brien"}},
     {"WHERE a = ''''", "WHERE a = ?", {"'"}},
     {"WHERE a = '''; DROP TABLE LIB; --'", "WHERE a = ?", {"'; DROP TABLE LIB; --"}},

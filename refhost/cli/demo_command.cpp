@@ -49,10 +49,9 @@ int write_demo(const DemoOptions& o) {
       figures = write_demo_payroll(db, o.employees);
     }
     if (std::rename(temporary.c_str(), o.path.c_str()) != 0) throw std::runtime_error("cannot rename into " + o.path);
-    std::cout << "demo payroll in " << o.path << ": " << figures.employees << " employees ("
-              << figures.salary_records << " with a salary record), " << figures.loans << " loans ("
-              << figures.traced_loans << " traced), " << figures.movements << " movements; period " << kDemoPeriod
-              << " (2024-01-01 to 2024-01-31)\n";
+    std::cout << "demo payroll in " << o.path << ": " << figures.employees << " employees (" << figures.salary_records
+              << " with a salary record), " << figures.loans << " loans (" << figures.traced_loans << " traced), "
+              << figures.movements << " movements; period " << kDemoPeriod << " (2024-01-01 to 2024-01-31)\n";
     return kExitOk;
   } catch (const std::exception& e) {
     unlink(temporary.c_str());
@@ -67,7 +66,9 @@ void add_demo_command(CLI::App& app, int& status) {
   auto o = std::make_shared<DemoOptions>();
   CLI::App* cmd = app.add_subcommand("demo", "Write a demo payroll (period 2024-01) into a new database");
   cmd->add_option("--db", o->path, "The database file to create")->required();
-  cmd->add_option("--employees", o->employees, "How many employees")->check(CLI::Range(1, 10000000))->default_str("1000");
+  cmd->add_option("--employees", o->employees, "How many employees")
+      ->check(CLI::Range(1, 10000000))
+      ->default_str("1000");
   cmd->callback([o, &status] { status = write_demo(*o); });
 }
 

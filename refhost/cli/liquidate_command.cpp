@@ -11,12 +11,12 @@ namespace {
 
 int exit_status(LiquidationEnd end) {
   switch (end) {
-  case LiquidationEnd::done: return kExitOk;
-  case LiquidationEnd::bad_data: return kExitBadInput;
-  case LiquidationEnd::missing_file: return kExitUsage;
-  case LiquidationEnd::no_module: return kExitModule;
-  case LiquidationEnd::ended: return kExitEnded;
-  case LiquidationEnd::failed: return kExitFailed;
+    case LiquidationEnd::done: return kExitOk;
+    case LiquidationEnd::bad_data: return kExitBadInput;
+    case LiquidationEnd::missing_file: return kExitUsage;
+    case LiquidationEnd::no_module: return kExitModule;
+    case LiquidationEnd::ended: return kExitEnded;
+    case LiquidationEnd::failed: return kExitFailed;
   }
   return kExitFailed;
 }
@@ -26,16 +26,19 @@ int exit_status(LiquidationEnd end) {
 void add_liquidate_command(CLI::App& app, int& status) {
   auto o = std::make_shared<LiquidationOptions>();
   auto employee = std::make_shared<std::string>();
-  CLI::App* cmd = app.add_subcommand("liquidate", "Liquidate a payroll period: call CUOPR@F for every loan of the database");
+  CLI::App* cmd =
+      app.add_subcommand("liquidate", "Liquidate a payroll period: call CUOPR@F for every loan of the database");
   cmd->add_option("--db", o->db_path, "The host's SQLite database")->required();
   cmd->add_option("--period", o->period, "The payroll period (CPR.PERIODO)")->required();
   cmd->add_option("--employee", *employee, "Only this employee's loans (MSP.EMPLEADO)");
   cmd->add_option("--format", o->format, "Rows as csv (employee,loan,concept,amount) or json")
-      ->transform(CLI::CheckedTransformer(std::map<std::string, RowFormat>{{"csv", RowFormat::csv}, {"json", RowFormat::json}}))
+      ->transform(
+          CLI::CheckedTransformer(std::map<std::string, RowFormat>{{"csv", RowFormat::csv}, {"json", RowFormat::json}}))
       ->default_str("csv");
   cmd->add_option("--out", o->out_path, "Write the rows to FILE (default: standard output)");
   cmd->add_option("--trace", o->trace_path, "Write the RRU trace to FILE, one 1500-character record per line");
-  cmd->add_flag("--commit", o->commit, "Store the rows in RESULTS and write back MSP.F_Ult_Int / MSP.Per_I, in one transaction");
+  cmd->add_flag("--commit", o->commit,
+                "Store the rows in RESULTS and write back MSP.F_Ult_Int / MSP.Per_I, in one transaction");
   cmd->add_option("--jobs", o->jobs, "Worker processes, each with its own share of the loans")
       ->check(CLI::Range(1u, 256u))
       ->default_str("1");

@@ -4,9 +4,10 @@
 #include "refhost/cli/commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"cuopr-host: the reference host of the CUOPR payroll deduction module.\n"
-               "It places each loan's records, answers the module's host routines from an SQLite\n"
-               "database and calls the module's export CUOPR@F."};
+  CLI::App app{
+      "cuopr-host: the reference host of the CUOPR payroll deduction module.\n"
+      "It places each loan's records, answers the module's host routines from an SQLite\n"
+      "database and calls the module's export CUOPR@F."};
   app.require_subcommand(1);
   int status = cuopr::refhost::kExitOk;
   cuopr::refhost::add_run_case_command(app, status);

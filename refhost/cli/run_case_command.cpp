@@ -65,7 +65,8 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
 
 void add_run_case_command(CLI::App& app, int& status) {
   auto options = std::make_shared<RunCaseOptions>();
-  CLI::App* cmd = app.add_subcommand("run-case", "Run cases (one call of CUOPR@F each) and print their outcomes as JSON");
+  CLI::App* cmd =
+      app.add_subcommand("run-case", "Run cases (one call of CUOPR@F each) and print their outcomes as JSON");
   cmd->add_option("file", options->file, "Case file: one case or a JSON array of cases; - for standard input");
   cmd->add_flag("--jsonl", options->jsonl, "Read one case per line on standard input, write one outcome per line");
   cmd->add_option("--module", options->module_path, "The module's shared library (default: next to cuopr-host)");
@@ -83,12 +84,11 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = kExitModule;
       return;
     }
-    status = options->jsonl
-                 ? (run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
-                                   [entry](const Case& c) { return run_case(c, entry); })
-                        ? kExitOk
-                        : kExitBadInput)
-                 : run_file(*options, entry);
+    status = options->jsonl ? (run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
+                                              [entry](const Case& c) { return run_case(c, entry); })
+                                   ? kExitOk
+                                   : kExitBadInput)
+                            : run_file(*options, entry);
   });
 }
 

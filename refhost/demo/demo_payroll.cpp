@@ -41,12 +41,12 @@ struct Variable {
   const char* value;
 };
 constexpr Variable kVariables[] = {
-    {"K01", "MSP:BaseDev", "S"},   {"I01", "MSP:TpCalcInt", "N"}, {"I01", "MSP:TipoCuota", "N"},
-    {"K02", "MSP:BaseDev", ""},    {"I02", "MSP:TpCalcInt", "D"}, {"I02", "MSP:TipoCuota", "A"},
-    {"K03", "MSP:BaseDev", "S"},   {"I03", "MSP:TpCalcInt", ""},  {"I03", "MSP:TipoCuota", "N"},
-    {"K04", "MSP:BaseDev", "S"},   {"I04", "MSP:TipoCuota", "N"}, {"K05", "MSP:BaseDev", ""},
-    {"K06", "MSP:BaseDev", "S"},   {"K06", "MSP:Debug", "X"},     {"I06", "MSP:TpCalcInt", "D"},
-    {"I06", "MSP:DebugInt", "X"},  {"I06", "MSP:TipoCuota", "N"},
+    {"K01", "MSP:BaseDev", "S"},  {"I01", "MSP:TpCalcInt", "N"}, {"I01", "MSP:TipoCuota", "N"},
+    {"K02", "MSP:BaseDev", ""},   {"I02", "MSP:TpCalcInt", "D"}, {"I02", "MSP:TipoCuota", "A"},
+    {"K03", "MSP:BaseDev", "S"},  {"I03", "MSP:TpCalcInt", ""},  {"I03", "MSP:TipoCuota", "N"},
+    {"K04", "MSP:BaseDev", "S"},  {"I04", "MSP:TipoCuota", "N"}, {"K05", "MSP:BaseDev", ""},
+    {"K06", "MSP:BaseDev", "S"},  {"K06", "MSP:Debug", "X"},     {"I06", "MSP:TpCalcInt", "D"},
+    {"I06", "MSP:DebugInt", "X"}, {"I06", "MSP:TipoCuota", "N"},
 };
 
 std::string date_text(std::int64_t day_number) {
@@ -80,47 +80,47 @@ LoanRow make_loan(DemoRandom& random, Kind kind, double salary) {
   // and the elapsed-days method counts from the loan's date.
   const bool new_loan = made >= day_number_from_civil(2023, 12, 1);
   switch (kind) {
-  case kPersonal:
-    l.loan_class = "A";
-    l.amount = static_cast<double>(random.between(10, 200)) * 100.0;
-    l.rate = static_cast<double>(random.between(24, 56)) / 2.0;
-    l.installment = std::round(l.amount / static_cast<double>(random.between(12, 48)) * 100.0) / 100.0;
-    l.charge_rate = random.chance(50) ? static_cast<double>(random.between(5, 15)) / 10.0 : 0.0;
-    break;
-  case kHousing:
-    l.loan_class = random.chance(70) ? "A" : "V";
-    l.amount = static_cast<double>(random.between(300, 1500)) * 100.0;
-    l.rate = static_cast<double>(random.between(12, 24)) / 2.0;
-    l.installment = static_cast<double>(random.between(10, 25)) * 100.0;  // hundredths of a percent of the salary
-    l.last_interest = new_loan ? "" : date_text(kLastInterest);
-    l.interest_days = random.pick({70, 15, 15}) == 0 ? 30 : (random.chance(50) ? 0 : 90);
-    break;
-  case kVehicle:
-    l.loan_class = "V";
-    l.amount = static_cast<double>(random.between(80, 400)) * 100.0;
-    l.rate = static_cast<double>(random.between(18, 36)) / 2.0;
-    l.installment = std::round(l.amount / static_cast<double>(random.between(24, 60)) * 100.0) / 100.0;
-    l.charge_rate = static_cast<double>(random.between(3, 10)) / 10.0;
-    break;
-  case kAdvance:
-    l.loan_class = "P";
-    l.amount = static_cast<double>(random.between(5, 30)) * 100.0;
-    l.recovered = std::round(l.amount * static_cast<double>(random.between(50, 100))) / 100.0;
-    l.installment = static_cast<double>(random.between(100, 500));
-    break;
-  case kPurchase:
-    l.loan_class = "A";
-    l.amount = random.cents(30000, 300000);
-    l.installment = static_cast<double>(random.between(3, 10));  // percent of the salary
-    break;
-  case kEducation:
-    l.loan_class = "A";
-    l.amount = static_cast<double>(random.between(20, 120)) * 100.0;
-    l.rate = static_cast<double>(random.between(8, 16)) / 2.0;
-    l.installment = std::round(salary * static_cast<double>(random.between(3, 8))) / 100.0;
-    l.last_interest = new_loan ? "" : date_text(kLastInterest);
-    l.interest_days = 30;
-    break;
+    case kPersonal:
+      l.loan_class = "A";
+      l.amount = static_cast<double>(random.between(10, 200)) * 100.0;
+      l.rate = static_cast<double>(random.between(24, 56)) / 2.0;
+      l.installment = std::round(l.amount / static_cast<double>(random.between(12, 48)) * 100.0) / 100.0;
+      l.charge_rate = random.chance(50) ? static_cast<double>(random.between(5, 15)) / 10.0 : 0.0;
+      break;
+    case kHousing:
+      l.loan_class = random.chance(70) ? "A" : "V";
+      l.amount = static_cast<double>(random.between(300, 1500)) * 100.0;
+      l.rate = static_cast<double>(random.between(12, 24)) / 2.0;
+      l.installment = static_cast<double>(random.between(10, 25)) * 100.0;  // hundredths of a percent of the salary
+      l.last_interest = new_loan ? "" : date_text(kLastInterest);
+      l.interest_days = random.pick({70, 15, 15}) == 0 ? 30 : (random.chance(50) ? 0 : 90);
+      break;
+    case kVehicle:
+      l.loan_class = "V";
+      l.amount = static_cast<double>(random.between(80, 400)) * 100.0;
+      l.rate = static_cast<double>(random.between(18, 36)) / 2.0;
+      l.installment = std::round(l.amount / static_cast<double>(random.between(24, 60)) * 100.0) / 100.0;
+      l.charge_rate = static_cast<double>(random.between(3, 10)) / 10.0;
+      break;
+    case kAdvance:
+      l.loan_class = "P";
+      l.amount = static_cast<double>(random.between(5, 30)) * 100.0;
+      l.recovered = std::round(l.amount * static_cast<double>(random.between(50, 100))) / 100.0;
+      l.installment = static_cast<double>(random.between(100, 500));
+      break;
+    case kPurchase:
+      l.loan_class = "A";
+      l.amount = random.cents(30000, 300000);
+      l.installment = static_cast<double>(random.between(3, 10));  // percent of the salary
+      break;
+    case kEducation:
+      l.loan_class = "A";
+      l.amount = static_cast<double>(random.between(20, 120)) * 100.0;
+      l.rate = static_cast<double>(random.between(8, 16)) / 2.0;
+      l.installment = std::round(salary * static_cast<double>(random.between(3, 8))) / 100.0;
+      l.last_interest = new_loan ? "" : date_text(kLastInterest);
+      l.interest_days = 30;
+      break;
   }
   return l;
 }
@@ -134,7 +134,8 @@ void insert_fixed_tables(Database& db) {
   cpr.step();
   // The method for interest concepts that set none (I03).
   Statement(h, "INSERT INTO SYSTEM_VARIABLES (NOMBRE, VALOR) VALUES ('MSP:TpCalcInt', 'N')").step();
-  Statement set(h, "INSERT INTO CMP (CMP, CPTO_K, CPTO_I, AjusteSld, CPTO_A, Valor_Min) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  Statement set(h,
+                "INSERT INTO CMP (CMP, CPTO_K, CPTO_I, AjusteSld, CPTO_A, Valor_Min) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   for (const auto& c : kConceptSets) {
     set.reset();
     set.bind(1, std::string_view(c.key)).bind(2, std::string_view(c.capital)).bind(3, std::string_view(c.interest));
@@ -144,7 +145,9 @@ void insert_fixed_tables(Database& db) {
   Statement variable(h, "INSERT INTO VARIABLES (CONCEPTO, NOMBRE, VALOR) VALUES (?1, ?2, ?3)");
   for (const auto& v : kVariables) {
     variable.reset();
-    variable.bind(1, std::string_view(v.concept_code)).bind(2, std::string_view(v.name)).bind(3, std::string_view(v.value));
+    variable.bind(1, std::string_view(v.concept_code))
+        .bind(2, std::string_view(v.name))
+        .bind(3, std::string_view(v.value));
     variable.step();
   }
 }
@@ -164,7 +167,8 @@ DemoFigures write_demo_payroll(Database& db, std::size_t employees) {
                  "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, "
                  "Cuota, Porc_Cargo, Base_Dias) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
   Statement balance(h, "INSERT INTO BALANCES (EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo) VALUES (?1, ?2, ?3, ?4)");
-  Statement movement(h, "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  Statement movement(
+      h, "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   std::size_t sequence = 0;
   for (std::size_t e = 1; e <= employees; ++e) {
     char code[16];
@@ -188,7 +192,10 @@ DemoFigures write_demo_payroll(Database& db, std::size_t employees) {
       loan.bind(1, std::string_view(code)).bind(2, std::string_view(number)).bind(3, std::string_view(set.key));
       loan.bind(4, std::string_view(l.loan_date)).bind(5, l.amount).bind(6, l.recovered);
       loan.bind(7, std::string_view(l.loan_class)).bind(8, l.rate).bind(9, l.interest_days);
-      if (l.last_interest.empty()) loan.bind_null(10); else loan.bind(10, std::string_view(l.last_interest));
+      if (l.last_interest.empty())
+        loan.bind_null(10);
+      else
+        loan.bind(10, std::string_view(l.last_interest));
       loan.bind(11, l.installment).bind(12, l.charge_rate).bind(13, std::string_view(l.basis));
       loan.step();
       ++figures.loans;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -72,8 +72,8 @@ void AtomicFile::write(std::string_view bytes) {
 void AtomicFile::finish() {
   if (stream_ == nullptr) return;
   // A device or a pipe cannot be synced, and need not be.
-  const bool flushed = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 &&
-                       (temporary_.empty() || fsync(fileno(stream_)) == 0);
+  const bool flushed =
+      std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && (temporary_.empty() || fsync(fileno(stream_)) == 0);
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   if (!flushed || !closed) throw failure("cannot write", path_);

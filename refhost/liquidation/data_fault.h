@@ -13,9 +13,9 @@ namespace cuopr::refhost {
 
 struct DataFault {
   std::string table;
-  std::string key;     // "EMPLEADO 'E01', N_PRESTAMO 'L-7'"
+  std::string key;  // "EMPLEADO 'E01', N_PRESTAMO 'L-7'"
   std::string column;
-  std::string value;   // as an SQL literal: 'text', 12.5, NULL, X'00ff'
+  std::string value;  // as an SQL literal: 'text', 12.5, NULL, X'00ff'
   std::string problem;
   bool bars_whole_run = false;
   std::vector<std::size_t> loans;  // indices of the loans that would read the row

@@ -135,7 +135,8 @@ LiquidationEnd run(const LiquidationOptions& o) {
   std::cerr << run_summary(payroll, results, figures);
   if (trace) std::cerr << "  trace: " << o.trace_path << '\n';
   if (prompt.failures() > 0)
-    std::cerr << "  the statement on LIB failed for " << prompt.failures() << " loans; the run went on without their movements\n";
+    std::cerr << "  the statement on LIB failed for " << prompt.failures()
+              << " loans; the run went on without their movements\n";
   if (!clipboard.empty()) {
     if (clipboard_file)
       std::cerr << "  statements placed on the clipboard: " << o.clipboard_path << '\n';

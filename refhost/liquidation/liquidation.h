@@ -28,11 +28,11 @@ struct LiquidationOptions {
 
 enum class LiquidationEnd {
   done,
-  bad_data,       // rows that cannot be read; nothing was liquidated
-  missing_file,   // the database file is not there
-  no_module,      // the module cannot be loaded
-  ended,          // the user ended the program at a stop prompt; nothing was written
-  failed,         // an output, the database or a worker failed; nothing was written
+  bad_data,      // rows that cannot be read; nothing was liquidated
+  missing_file,  // the database file is not there
+  no_module,     // the module cannot be loaded
+  ended,         // the user ended the program at a stop prompt; nothing was written
+  failed,        // an output, the database or a worker failed; nothing was written
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

@@ -51,22 +51,22 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
   auto handle = [&](Worker& w, Frame frame) {
     std::size_t loan = 0;
     switch (frame.kind) {
-    case FrameKind::result: {
-      LoanResult r = decode_result(frame.payload, loan);
-      if (loan < w.first || loan >= w.end) throw std::runtime_error(worker_name(w) + " reported a loan not its own");
-      observer.loan_done(loan, std::move(r));
-      ++received;
-      break;
-    }
-    case FrameKind::question: {
-      const std::string message = decode_question(frame.payload, loan);
-      const bool ends = end.ended || observer.stop_prompt(loan, message);
-      write_all(w.to_worker, std::string(1, ends ? kAnswerEnd : kAnswerGoOn));
-      if (ends && !end.ended) end = {true, loan};
-      break;
-    }
-    case FrameKind::failure: failure = worker_name(w) + ": " + frame.payload; break;
-    default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
+      case FrameKind::result: {
+        LoanResult r = decode_result(frame.payload, loan);
+        if (loan < w.first || loan >= w.end) throw std::runtime_error(worker_name(w) + " reported a loan not its own");
+        observer.loan_done(loan, std::move(r));
+        ++received;
+        break;
+      }
+      case FrameKind::question: {
+        const std::string message = decode_question(frame.payload, loan);
+        const bool ends = end.ended || observer.stop_prompt(loan, message);
+        write_all(w.to_worker, std::string(1, ends ? kAnswerEnd : kAnswerGoOn));
+        if (ends && !end.ended) end = {true, loan};
+        break;
+      }
+      case FrameKind::failure: failure = worker_name(w) + ": " + frame.payload; break;
+      default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
     }
   };
 
@@ -92,7 +92,8 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
         WorkerPool::reap(w);
         const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kWorkerEnded;
         const bool clean = WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
-        if (!clean && !ended_here && failure.empty() && !end.ended) failure = worker_name(w) + " " + exit_text(w.status);
+        if (!clean && !ended_here && failure.empty() && !end.ended)
+          failure = worker_name(w) + " " + exit_text(w.status);
         continue;
       }
       w.buffer.append(chunk, static_cast<std::size_t>(n));

@@ -31,8 +31,8 @@ struct AnswerSource {
 };
 
 struct RunEnd {
-  bool ended = false;      // the user ended the program at a stop prompt
-  std::size_t loan = 0;    // the loan at which it ended
+  bool ended = false;    // the user ended the program at a stop prompt
+  std::size_t loan = 0;  // the loan at which it ended
 };
 
 // Throws std::runtime_error when a worker or the database fails, Interrupted on a signal.

@@ -21,8 +21,8 @@ struct ConceptSet {
 inline constexpr std::size_t kNoConceptSet = SIZE_MAX;
 
 struct Loan {
-  std::string employee;  // MSP.EMPLEADO, as stored
-  std::string number;    // MSP.N_PRESTAMO, as stored
+  std::string employee;                     // MSP.EMPLEADO, as stored
+  std::string number;                       // MSP.N_PRESTAMO, as stored
   std::size_t concept_set = kNoConceptSet;  // index into Payroll::concept_sets
   std::array<std::uint8_t, CUOPR_MSP_SIZE> msp{};
 };

@@ -45,21 +45,35 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
   write_real(tnm_record, tnm::Dias_Max, type.amount(2, "Dias_Max"));
 }
 
-enum MspColumn { kEmpleado, kPrestamo, kCmp, kFPrestamo, kValor, kValorP, kClase, kI, kPerI, kFUltInt, kCuota,
-                 kPorcCargo, kBaseDias };
+enum MspColumn {
+  kEmpleado,
+  kPrestamo,
+  kCmp,
+  kFPrestamo,
+  kValor,
+  kValorP,
+  kClase,
+  kI,
+  kPerI,
+  kFUltInt,
+  kCuota,
+  kPorcCargo,
+  kBaseDias
+};
 
 Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& faults) {
   Loan loan;
   loan.employee = std::string(column_text(s, kEmpleado));
   loan.number = std::string(column_text(s, kPrestamo));
   const RecordBytes r{loan.msp.data(), CUOPR_MSP_SIZE};
-  RowCheck row(s,
-               [&loan, index](DataFault& f) {
-                 f.table = "MSP";
-                 f.key = loan_name(loan);
-                 f.loans = {index};
-               },
-               faults);
+  RowCheck row(
+      s,
+      [&loan, index](DataFault& f) {
+        f.table = "MSP";
+        f.key = loan_name(loan);
+        f.loans = {index};
+      },
+      faults);
   write_nul_text(r, msp::EMPLEADO.offset, msp::EMPLEADO.width, row.text(kEmpleado, "EMPLEADO", msp::EMPLEADO.width));
   write_nul_text(r, msp::N_PRESTAMO.offset, msp::N_PRESTAMO.width,
                  row.text(kPrestamo, "N_PRESTAMO", msp::N_PRESTAMO.width));
@@ -97,8 +111,7 @@ void check_duplicate_keys(const std::vector<Loan>& loans, std::vector<DataFault>
 
 using ConceptSetUsers = std::map<std::string, std::vector<std::size_t>, std::less<>>;  // key -> loans
 
-void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p,
-                       std::vector<DataFault>& faults) {
+void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p, std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT CPTO_K, CPTO_I, AjusteSld, CPTO_A, Valor_Min FROM CMP WHERE CMP = ?1");
   for (const auto& [key, loans] : users) {
     s.reset();
@@ -112,13 +125,14 @@ void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p,
     ConceptSet set;
     set.key = key;
     const RecordBytes r{set.cmp.data(), CUOPR_CMP_SIZE};
-    RowCheck row(s.get(),
-                 [&key, &loans](DataFault& f) {
-                   f.table = "CMP";
-                   f.key = "CMP " + sql_quoted(key);
-                   f.loans = loans;
-                 },
-                 faults);
+    RowCheck row(
+        s.get(),
+        [&key, &loans](DataFault& f) {
+          f.table = "CMP";
+          f.key = "CMP " + sql_quoted(key);
+          f.loans = loans;
+        },
+        faults);
     write_nul_text(r, cmp::CPTO_K.offset, cmp::CPTO_K.width, row.text(0, "CPTO_K", cmp::CPTO_K.width));
     write_nul_text(r, cmp::CPTO_I.offset, cmp::CPTO_I.width, row.text(1, "CPTO_I", cmp::CPTO_I.width));
     write_real(r, cmp::AjusteSld, row.amount(2, "AjusteSld"));
@@ -139,7 +153,10 @@ PayrollRead read_payroll(Database& db, const std::string& period, const std::opt
   Statement loans(db.handle(),
                   "SELECT EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota, "
                   "Porc_Cargo, Base_Dias FROM MSP WHERE ?1 IS NULL OR EMPLEADO = ?1 ORDER BY EMPLEADO, N_PRESTAMO");
-  if (employee) loans.bind(1, std::string_view(*employee)); else loans.bind_null(1);
+  if (employee)
+    loans.bind(1, std::string_view(*employee));
+  else
+    loans.bind_null(1);
   ConceptSetUsers users;
   while (loans.step()) {
     const std::size_t index = p.loans.size();

@@ -104,13 +104,14 @@ void check_salary_records(Database& db, const RowidRange& range, const LoanIndex
     if (!is_text(s.get(), 0)) continue;
     const auto found = index.by_employee.find(column_text(s.get(), 0));
     if (found == index.by_employee.end()) continue;
-    RowCheck row(s.get(),
-                 [&found](DataFault& f) {
-                   f.table = "HSL";
-                   f.key = "EMPLEADO " + sql_quoted(found->first);
-                   f.loans = found->second.indices();
-                 },
-                 faults);
+    RowCheck row(
+        s.get(),
+        [&found](DataFault& f) {
+          f.table = "HSL";
+          f.key = "EMPLEADO " + sql_quoted(found->first);
+          f.loans = found->second.indices();
+        },
+        faults);
     row.amount(1, "Base");
   }
 }
@@ -125,15 +126,17 @@ void check_balances(Database& db, const RowidRange& range, const Payroll& p, con
     const std::string_view concept_code = column_text(s.get(), 2);
     std::vector<std::size_t> readers;
     for (const std::size_t i : found->second.indices())
-      if (p.loans[i].concept_set != kNoConceptSet && capital_concept(p, p.loans[i]) == concept_code) readers.push_back(i);
+      if (p.loans[i].concept_set != kNoConceptSet && capital_concept(p, p.loans[i]) == concept_code)
+        readers.push_back(i);
     if (readers.empty()) continue;
-    RowCheck row(s.get(),
-                 [&found, &readers, concept_code](DataFault& f) {
-                   f.table = "BALANCES";
-                   f.key = loan_key_text(found->first) + ", CONCEPTO " + sql_quoted(concept_code);
-                   f.loans = readers;
-                 },
-                 faults);
+    RowCheck row(
+        s.get(),
+        [&found, &readers, concept_code](DataFault& f) {
+          f.table = "BALANCES";
+          f.key = loan_key_text(found->first) + ", CONCEPTO " + sql_quoted(concept_code);
+          f.loans = readers;
+        },
+        faults);
     row.amount(3, "Saldo");
   }
 }
@@ -163,13 +166,14 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
     const auto found = index.by_key.find(LoanKey{column_text(raw, employee), column_text(raw, number)});
     if (found == index.by_key.end()) continue;
     const std::int64_t rowid = sqlite3_column_int64(raw, 0);
-    RowCheck row(raw,
-                 [&found, rowid](DataFault& f) {
-                   f.table = "LIB";
-                   f.key = "rowid " + std::to_string(rowid) + ", " + loan_key_text(found->first);
-                   f.loans = found->second.indices();
-                 },
-                 faults);
+    RowCheck row(
+        raw,
+        [&found, rowid](DataFault& f) {
+          f.table = "LIB";
+          f.key = "rowid " + std::to_string(rowid) + ", " + loan_key_text(found->first);
+          f.loans = found->second.indices();
+        },
+        faults);
     if (date >= 0) row.date(date, "FECHA");
     if (valor >= 0) row.amount(valor, "Valor");
     if (abono >= 0) row.amount(abono, "Abono");

@@ -49,13 +49,18 @@ CommitCounts commit_results(const std::string& db_path, const Payroll& p, const 
 
   Statement remove(db.handle(), "DELETE FROM RESULTS WHERE PERIODO = ?1 AND (?2 IS NULL OR EMPLEADO = ?2)");
   remove.bind(1, std::string_view(p.period.id));
-  if (employee) remove.bind(2, std::string_view(*employee)); else remove.bind_null(2);
+  if (employee)
+    remove.bind(2, std::string_view(*employee));
+  else
+    remove.bind_null(2);
   remove.step();
   counts.rows_replaced = static_cast<std::size_t>(sqlite3_changes(db.handle()));
 
-  Statement insert(db.handle(),
-                   "INSERT INTO RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  Statement write_back(db.handle(), "UPDATE MSP SET F_Ult_Int = ?1, Per_I = ?2 WHERE EMPLEADO = ?3 AND N_PRESTAMO = ?4");
+  Statement insert(
+      db.handle(),
+      "INSERT INTO RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  Statement write_back(db.handle(),
+                       "UPDATE MSP SET F_Ult_Int = ?1, Per_I = ?2 WHERE EMPLEADO = ?3 AND N_PRESTAMO = ?4");
   for (std::size_t i = 0; i < p.loans.size(); ++i) {
     const Loan& loan = p.loans[i];
     const LoanResult& r = results[i];

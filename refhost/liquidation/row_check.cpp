@@ -20,11 +20,11 @@ std::string number_text(double value) {
 
 std::string type_word(int type) {
   switch (type) {
-  case SQLITE_INTEGER: return "an INTEGER";
-  case SQLITE_FLOAT: return "a REAL";
-  case SQLITE_TEXT: return "a TEXT";
-  case SQLITE_BLOB: return "a BLOB";
-  default: return "NULL";
+    case SQLITE_INTEGER: return "an INTEGER";
+    case SQLITE_FLOAT: return "a REAL";
+    case SQLITE_TEXT: return "a TEXT";
+    case SQLITE_BLOB: return "a BLOB";
+    default: return "NULL";
   }
 }
 
@@ -49,16 +49,17 @@ bool has_control_bytes(std::string_view text) {
 
 std::string sql_literal(sqlite3_stmt* row, int column) {
   switch (sqlite3_column_type(row, column)) {
-  case SQLITE_NULL: return "NULL";
-  case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
-  case SQLITE_FLOAT: return number_text(sqlite3_column_double(row, column));
-  case SQLITE_TEXT: {
-    // A NUL or a line break would not show in a message: such a text is spelt out in hex.
-    const std::string_view text = column_text(row, column);
-    if (has_control_bytes(text)) return "CAST(" + hex_literal(text.data(), static_cast<int>(text.size())) + " AS TEXT)";
-    return sql_quoted(text);
-  }
-  default: return hex_literal(sqlite3_column_blob(row, column), sqlite3_column_bytes(row, column));
+    case SQLITE_NULL: return "NULL";
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
+    case SQLITE_FLOAT: return number_text(sqlite3_column_double(row, column));
+    case SQLITE_TEXT: {
+      // A NUL or a line break would not show in a message: such a text is spelt out in hex.
+      const std::string_view text = column_text(row, column);
+      if (has_control_bytes(text))
+        return "CAST(" + hex_literal(text.data(), static_cast<int>(text.size())) + " AS TEXT)";
+      return sql_quoted(text);
+    }
+    default: return hex_literal(sqlite3_column_blob(row, column), sqlite3_column_bytes(row, column));
   }
 }
 
@@ -84,8 +85,9 @@ std::string_view RowCheck::text(int column, const char* name, std::uint32_t widt
   const std::string_view text = column_text(row_, column);
   const std::size_t most = width - 1;
   if (text.size() > most) {
-    fault(column, name, "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
-                            std::to_string(most) + ")");
+    fault(column, name,
+          "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
+              std::to_string(most) + ")");
     return {};
   }
   // The field is a NUL text: a NUL inside would cut the value short without a word.
@@ -98,23 +100,24 @@ std::string_view RowCheck::text(int column, const char* name, std::uint32_t widt
 
 double RowCheck::amount(int column, const char* name) {
   switch (sqlite3_column_type(row_, column)) {
-  case SQLITE_NULL: return 0.0;
-  case SQLITE_INTEGER:
-  case SQLITE_FLOAT: {
-    const double value = sqlite3_column_double(row_, column);
-    if (std::isfinite(value)) return value;
-    fault(column, name, "amount is not a finite number");
-    return 0.0;
-  }
-  case SQLITE_TEXT: {
-    // A REAL column keeps a text only when it reads as no number; the texts 'nan', 'inf' and
-    // '-inf' are how the store keeps amounts that are not finite.
-    const std::string_view text = column_text(row_, column);
-    fault(column, name,
-          text == "nan" || text == "inf" || text == "-inf" ? "amount is not a finite number" : "a text that is no number");
-    return 0.0;
-  }
-  default: fault(column, name, "a BLOB, not an amount"); return 0.0;
+    case SQLITE_NULL: return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+      const double value = sqlite3_column_double(row_, column);
+      if (std::isfinite(value)) return value;
+      fault(column, name, "amount is not a finite number");
+      return 0.0;
+    }
+    case SQLITE_TEXT: {
+      // A REAL column keeps a text only when it reads as no number; the texts 'nan', 'inf' and
+      // '-inf' are how the store keeps amounts that are not finite.
+      const std::string_view text = column_text(row_, column);
+      fault(column, name,
+            text == "nan" || text == "inf" || text == "-inf" ? "amount is not a finite number"
+                                                             : "a text that is no number");
+      return 0.0;
+    }
+    default: fault(column, name, "a BLOB, not an amount"); return 0.0;
   }
 }
 
@@ -129,9 +132,9 @@ DateBytes RowCheck::date(int column, const char* name) {
   if (text.empty()) return {0, 0, 0, 0};
   DateBytes out{};
   switch (parse_date_text(text, out)) {
-  case DateTextResult::valid: return out;
-  case DateTextResult::malformed: fault(column, name, "not a date of the form 'YYYY-MM-DD'"); break;
-  case DateTextResult::no_such_date: fault(column, name, "no valid date"); break;
+    case DateTextResult::valid: return out;
+    case DateTextResult::malformed: fault(column, name, "not a date of the form 'YYYY-MM-DD'"); break;
+    case DateTextResult::no_such_date: fault(column, name, "no valid date"); break;
   }
   return {0, 0, 0, 0};
 }

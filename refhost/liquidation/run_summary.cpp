@@ -35,8 +35,7 @@ std::string run_summary(const Payroll& p, const std::vector<LoanResult>& results
   out += format("  %-8s %10s %18s\n", "concept", "rows", "total");
   for (const auto& [code, t] : by_concept)
     out += format("  %-8s %10zu %18.2f\n", ("'" + code + "'").c_str(), t.rows, t.total);
-  if (f.left_out > 0)
-    out += format("  %zu loans left out for bad data (--skip-invalid)\n", f.left_out);
+  if (f.left_out > 0) out += format("  %zu loans left out for bad data (--skip-invalid)\n", f.left_out);
   if (f.trace_records > 0) out += format("  %zu trace records\n", f.trace_records);
   return out;
 }

@@ -14,8 +14,8 @@ namespace cuopr::refhost {
 struct RunFigures {
   double seconds = 0.0;        // the loans' calls, from the first to the last
   double check_seconds = 0.0;  // reading and checking the data before
-  unsigned workers = 1;      // processes that ran the module
-  std::size_t left_out = 0;  // loans left out for bad data (--skip-invalid)
+  unsigned workers = 1;        // processes that ran the module
+  std::size_t left_out = 0;    // loans left out for bad data (--skip-invalid)
   std::size_t trace_records = 0;
 };
 

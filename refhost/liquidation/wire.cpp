@@ -8,7 +8,8 @@ namespace {
 
 class Writer {
 public:
-  template <typename T> void number(T value) {
+  template <typename T>
+  void number(T value) {
     char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
     out.append(bytes, sizeof(T));
@@ -23,7 +24,8 @@ public:
 class Reader {
 public:
   explicit Reader(std::string_view in) : in_(in) {}
-  template <typename T> T number() {
+  template <typename T>
+  T number() {
     T value;
     std::memcpy(&value, take(sizeof(T)).data(), sizeof(T));
     return value;

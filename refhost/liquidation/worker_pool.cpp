@@ -85,13 +85,13 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 std::string worker_name(const Worker& w) {
-  return "worker " + std::to_string(w.number) + " (loans " + std::to_string(w.first + 1) + " to " + std::to_string(w.end) +
-         ")";
+  return "worker " + std::to_string(w.number) + " (loans " + std::to_string(w.first + 1) + " to " +
+         std::to_string(w.end) + ")";
 }
 
 std::string exit_text(int status) {
-  if (WIFSIGNALED(status)) return std::string("died of signal ") + std::to_string(WTERMSIG(status)) + " (" +
-                                  strsignal(WTERMSIG(status)) + ")";
+  if (WIFSIGNALED(status))
+    return std::string("died of signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
   return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 

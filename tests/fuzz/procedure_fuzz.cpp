@@ -42,10 +42,10 @@ std::string short_text(FuzzedDataProvider& in, std::size_t most) {
 
 double amount(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange<int>(0, 7)) {
-  case 0: return std::nan("");
-  case 1: return HUGE_VAL;
-  case 2: return in.ConsumeFloatingPoint<double>();
-  default: return static_cast<double>(in.ConsumeIntegralInRange<int>(-2000, 20000)) / 4.0;
+    case 0: return std::nan("");
+    case 1: return HUGE_VAL;
+    case 2: return in.ConsumeFloatingPoint<double>();
+    default: return static_cast<double>(in.ConsumeIntegralInRange<int>(-2000, 20000)) / 4.0;
   }
 }
 
@@ -96,8 +96,10 @@ Case case_from_bytes(const std::uint8_t* data, std::size_t size) {
   put_date(c.cpr, cpr::F_Fin, date(in));
   for (const auto offset : {tnm::Divisor, tnm::Factor, tnm::Dias_Max}) put_real(c.tnm, offset, amount(in));
 
-  if (in.ConsumeIntegralInRange<int>(0, 9) == 0) c.salary_base.reset();
-  else c.salary_base = amount(in);
+  if (in.ConsumeIntegralInRange<int>(0, 9) == 0)
+    c.salary_base.reset();
+  else
+    c.salary_base = amount(in);
   static const char* const kNames[] = {"MSP:BaseDev", "MSP:Debug", "MSP:TipoCuota", "MSP:TpCalcInt", "MSP:DebugInt"};
   for (const char* name : kNames)
     for (const char* code : {"K1", "I1"})

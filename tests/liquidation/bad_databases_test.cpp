@@ -77,8 +77,10 @@ protected:
   }
 
   CommandResult liquidate(bool skip_invalid, const char* jobs = "1") const {
-    std::vector<std::string> args{"liquidate", "--db", db_, "--period", GetParam().entry.value("period", "2024-01"),
-                                  "--out", out_, "--trace", trace_, "--commit", "--jobs", jobs};
+    std::vector<std::string> args{
+        "liquidate", "--db", db_,       "--period", GetParam().entry.value("period", "2024-01"),
+        "--out",     out_,   "--trace", trace_,     "--commit",
+        "--jobs",    jobs};
     if (skip_invalid) args.push_back("--skip-invalid");
     return run_host(args);
   }
@@ -104,7 +106,9 @@ TEST_P(BadDatabaseTest, NamesTheFaultAndWritesNothing) {
   const CommandResult r = liquidate(false);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find(GetParam().entry["error"].get<std::string>()), std::string::npos)
-      << "stderr:\n" << r.err << "expected to hold:\n" << GetParam().entry["error"].get<std::string>();
+      << "stderr:\n"
+      << r.err << "expected to hold:\n"
+      << GetParam().entry["error"].get<std::string>();
   EXPECT_EQ(r.out, "");
   expect_nothing_written();
 }

@@ -41,10 +41,10 @@ public:
       for (int c = 0; c < sqlite3_column_count(s); ++c) {
         const std::string name = sqlite3_column_name(s, c);
         switch (sqlite3_column_type(s, c)) {
-        case SQLITE_INTEGER: row[name] = sqlite3_column_int64(s, c); break;
-        case SQLITE_FLOAT: row[name] = sqlite3_column_double(s, c); break;
-        case SQLITE_TEXT: row[name] = reinterpret_cast<const char*>(sqlite3_column_text(s, c)); break;
-        default: row[name] = nullptr;
+          case SQLITE_INTEGER: row[name] = sqlite3_column_int64(s, c); break;
+          case SQLITE_FLOAT: row[name] = sqlite3_column_double(s, c); break;
+          case SQLITE_TEXT: row[name] = reinterpret_cast<const char*>(sqlite3_column_text(s, c)); break;
+          default: row[name] = nullptr;
         }
       }
       out.push_back(std::move(row));
@@ -68,18 +68,29 @@ json amount(const json& v) { return v.is_number() ? json(v.get<double>()) : v; }
 json case_of(Rows& db, const json& loan, const std::string& period) {
   const std::string employee = loan["EMPLEADO"], number = loan["N_PRESTAMO"];
   json c;
-  c["MSP"] = {{"EMPLEADO", employee},         {"N_PRESTAMO", number},          {"F_Prestamo", loan["F_Prestamo"]},
-              {"Valor", amount(loan["Valor"])}, {"Valor_P", amount(loan["Valor_P"])}, {"Clase", loan["Clase"]},
-              {"I", amount(loan["I"])},         {"Per_I", loan["Per_I"]},        {"F_Ult_Int", loan["F_Ult_Int"]},
-              {"Cuota", amount(loan["Cuota"])}, {"Porc_Cargo", amount(loan["Porc_Cargo"])},
+  c["MSP"] = {{"EMPLEADO", employee},
+              {"N_PRESTAMO", number},
+              {"F_Prestamo", loan["F_Prestamo"]},
+              {"Valor", amount(loan["Valor"])},
+              {"Valor_P", amount(loan["Valor_P"])},
+              {"Clase", loan["Clase"]},
+              {"I", amount(loan["I"])},
+              {"Per_I", loan["Per_I"]},
+              {"F_Ult_Int", loan["F_Ult_Int"]},
+              {"Cuota", amount(loan["Cuota"])},
+              {"Porc_Cargo", amount(loan["Porc_Cargo"])},
               {"Base_Dias", loan["Base_Dias"]}};
   const json set = db.all("SELECT * FROM CMP WHERE CMP = ?1", {loan["CMP"]}).at(0);
-  c["CMP"] = {{"CPTO_K", set["CPTO_K"]}, {"CPTO_I", set["CPTO_I"]}, {"AjusteSld", amount(set["AjusteSld"])},
-              {"CPTO_A", set["CPTO_A"]}, {"Valor_Min", amount(set["Valor_Min"])}};
+  c["CMP"] = {{"CPTO_K", set["CPTO_K"]},
+              {"CPTO_I", set["CPTO_I"]},
+              {"AjusteSld", amount(set["AjusteSld"])},
+              {"CPTO_A", set["CPTO_A"]},
+              {"Valor_Min", amount(set["Valor_Min"])}};
   const json cpr = db.all("SELECT * FROM CPR WHERE PERIODO = ?1", {period}).at(0);
   c["CPR"] = {{"F_Ini", cpr["F_Ini"]}, {"F_Fin", cpr["F_Fin"]}};
   const json tnm = db.all("SELECT * FROM TNM WHERE TNM = ?1", {cpr["TNM"]}).at(0);
-  c["TNM"] = {{"Divisor", amount(tnm["Divisor"])}, {"Factor", amount(tnm["Factor"])}, {"Dias_Max", amount(tnm["Dias_Max"])}};
+  c["TNM"] = {
+      {"Divisor", amount(tnm["Divisor"])}, {"Factor", amount(tnm["Factor"])}, {"Dias_Max", amount(tnm["Dias_Max"])}};
   const auto salary = db.all("SELECT Base FROM HSL WHERE EMPLEADO = ?1", {employee});
   c["HSL"] = salary.empty() ? json(nullptr) : json{{"Base", amount(salary[0]["Base"])}};
   json variables = json::object();
@@ -88,10 +99,12 @@ json case_of(Rows& db, const json& loan, const std::string& period) {
       variables[code][v["NOMBRE"].get<std::string>()] = v["VALOR"];
   c["variables"] = variables;
   json system = json::object();
-  for (const auto& v : db.all("SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES")) system[v["NOMBRE"].get<std::string>()] = v["VALOR"];
+  for (const auto& v : db.all("SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES"))
+    system[v["NOMBRE"].get<std::string>()] = v["VALOR"];
   c["system_variables"] = system;
   json balances = json::object();
-  for (const auto& b : db.all("SELECT CONCEPTO, Saldo FROM BALANCES WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2", {employee, number}))
+  for (const auto& b :
+       db.all("SELECT CONCEPTO, Saldo FROM BALANCES WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2", {employee, number}))
     balances[b["CONCEPTO"].get<std::string>()] = amount(b["Saldo"]);
   c["balances"] = balances;
   json lib = json::array();
@@ -136,8 +149,9 @@ TEST(DemoPayroll, EveryLoanGetsTheRowsTraceAndWriteBackOfItsCase) {
     traced += o.trace.empty() ? 0 : 1;
     for (const auto& line : o.trace) expected_trace += line + "\n";
 
-    const json stored = after.all("SELECT F_Ult_Int, Per_I FROM MSP WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2",
-                                  {key.first, key.second}).at(0);
+    const json stored =
+        after.all("SELECT F_Ult_Int, Per_I FROM MSP WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2", {key.first, key.second})
+            .at(0);
     EXPECT_EQ(stored["F_Ult_Int"], date_json(o.f_ult_int)) << key.first << " " << key.second;
     EXPECT_EQ(stored["Per_I"], o.per_i) << key.first << " " << key.second;
     filled += stored["Per_I"] != loan["Per_I"] || stored["F_Ult_Int"] != loan["F_Ult_Int"];
@@ -163,8 +177,8 @@ TEST(DemoPayroll, EveryLoanGetsTheRowsTraceAndWriteBackOfItsCase) {
       ++liquidated_rows;
       concepts.insert(row["concept"].get<std::string>());
     }
-  EXPECT_EQ(concepts, (std::set<std::string>{"A01", "A03", "I01", "I02", "I03", "I04", "I06", "K01", "K02", "K03", "K04",
-                                             "K05", "K06"}));
+  EXPECT_EQ(concepts, (std::set<std::string>{"A01", "A03", "I01", "I02", "I03", "I04", "I06", "K01", "K02", "K03",
+                                             "K04", "K05", "K06"}));
   EXPECT_EQ(query_text(db, "SELECT count(*) FROM RESULTS"), std::to_string(liquidated_rows) + "\n");
 }
 

@@ -3,8 +3,8 @@
 // replaces only that employee's rows; without --commit the database is only read; CSV and
 // JSON hold the same rows.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,7 +31,8 @@ TEST(Jobs, FourWorkersGiveTheBytesOfOneProcess) {
   const ScratchFolder f;
   const std::string db = demo_database(kEmployees);
   for (const std::string format : {"csv", "json"}) {
-    const CommandResult one = liquidate(db, {"--format", format, "--out", f.path("one"), "--trace", f.path("one.trace")});
+    const CommandResult one =
+        liquidate(db, {"--format", format, "--out", f.path("one"), "--trace", f.path("one.trace")});
     const CommandResult four =
         liquidate(db, {"--format", format, "--out", f.path("four"), "--trace", f.path("four.trace"), "--jobs", "4"});
     ASSERT_EQ(one.status, 0) << one.err;
@@ -64,7 +65,8 @@ std::string results_of(const std::vector<CsvRow>& rows) {
     last_loan = r.employee + "/" + r.loan;
     char amount[32];
     std::snprintf(amount, sizeof amount, "%.17g", std::strtod(r.amount.c_str(), nullptr));
-    text += "2024-01|" + r.employee + "|" + r.loan + "|" + std::to_string(seq) + "|" + r.concept_code + "|" + amount + "\n";
+    text +=
+        "2024-01|" + r.employee + "|" + r.loan + "|" + std::to_string(seq) + "|" + r.concept_code + "|" + amount + "\n";
   }
   return text;
 }
@@ -95,11 +97,13 @@ TEST(Commit, OneEmployeesRunReplacesOnlyTheirRows) {
   const std::string db = f.path("payroll.db");
   fs::copy_file(base_payroll_database(), db);
   ASSERT_EQ(liquidate(db, {"--commit"}).status, 0);
-  const std::string others = "SELECT * FROM RESULTS WHERE EMPLEADO <> 'E01' ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
+  const std::string others =
+      "SELECT * FROM RESULTS WHERE EMPLEADO <> 'E01' ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
   const std::string others_before = query_text(db, others);
   ASSERT_FALSE(others_before.empty());
-  run_sql(db, "UPDATE BALANCES SET Saldo = 100.0 WHERE EMPLEADO = 'E01'; "
-              "UPDATE BALANCES SET Saldo = 7.0 WHERE EMPLEADO <> 'E01'");
+  run_sql(db,
+          "UPDATE BALANCES SET Saldo = 100.0 WHERE EMPLEADO = 'E01'; "
+          "UPDATE BALANCES SET Saldo = 7.0 WHERE EMPLEADO <> 'E01'");
 
   const CommandResult one = liquidate(db, {"--commit", "--employee", "E01"});
   ASSERT_EQ(one.status, 0) << one.err;
@@ -130,8 +134,9 @@ TEST(Commit, ACommitThatFailsStoresNothing) {
   fs::copy_file(demo_database(kEmployees), db);
   ASSERT_EQ(liquidate(db, {"--commit"}).status, 0);
   // The old rows are deleted before the new ones go in: the failure comes after that.
-  run_sql(db, "CREATE TRIGGER closed BEFORE INSERT ON RESULTS BEGIN SELECT RAISE(ABORT, 'results are closed'); END; "
-              "UPDATE MSP SET F_Ult_Int = NULL, Per_I = 0");
+  run_sql(db,
+          "CREATE TRIGGER closed BEFORE INSERT ON RESULTS BEGIN SELECT RAISE(ABORT, 'results are closed'); END; "
+          "UPDATE MSP SET F_Ult_Int = NULL, Per_I = 0");
   const std::string bytes = read_file(db);
   write_file(f.path("rows.csv"), "earlier rows\n");
   const CommandResult r = liquidate(db, {"--commit", "--out", f.path("rows.csv"), "--jobs", "2"});

@@ -53,7 +53,9 @@ public:
     }
     return true;
   }
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   int finish() {
     while (read_some(200)) {
@@ -106,7 +108,8 @@ TEST(TerminalPrompt, AsksAgainAtAnUnknownAnswerAndGoesOnAlways) {
   EXPECT_NE(session.shown().find("going on, as answered before"), std::string::npos) << session.shown();
   EXPECT_NE(session.shown().find(" left\x1b[K"), std::string::npos) << "no progress line on the terminal";
 
-  const CommandResult without_terminal = run_host({"liquidate", "--db", db, "--period", "2024-01", "--on-sql-error", "go-on"});
+  const CommandResult without_terminal =
+      run_host({"liquidate", "--db", db, "--period", "2024-01", "--on-sql-error", "go-on"});
   EXPECT_EQ(read_file(f.path("rows.csv")), without_terminal.out);
 }
 
@@ -115,8 +118,8 @@ TEST(TerminalPrompt, EndWritesNothing) {
   const std::string db = payroll_without_lib(f);
   write_file(f.path("rows.csv"), "earlier rows\n");
   // The command line's answer is what Enter gives; the terminal still asks.
-  TerminalSession session({"liquidate", "--db", db, "--period", "2024-01", "--out", f.path("rows.csv"),
-                           "--on-sql-error", "go-on"});
+  TerminalSession session(
+      {"liquidate", "--db", db, "--period", "2024-01", "--out", f.path("rows.csv"), "--on-sql-error", "go-on"});
   ASSERT_TRUE(session.wait_for(kQuestion, 1)) << session.shown();
   session.type("\n");
   ASSERT_TRUE(session.wait_for(kQuestion, 2)) << session.shown();
