@@ -111,7 +111,7 @@ uint8_t CUOPR_CALL host_o_cnshsl(void* context) {
 
 void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
   auto& s = session_of(context);
-  s.sql.emplace_back(view(statement));
+  if (s.record_calls) s.sql.emplace_back(view(statement));
   s.last_error.clear();
   s.lib_file_error.clear();
   s.lib_failed = !s.answers.lib_execute(view(statement), s.last_error, s.lib_file_error);

@@ -60,6 +60,7 @@ public:
     Binding& operator=(const Binding&) = delete;
   };
 
+  // Keep every routine call and every statement handed to LIB (a whole period does not).
   bool record_calls = true;
   // Answers the stop prompt: true to end the program. By default the user goes on.
   std::function<bool(std::string_view message)> stop_prompt_answer;
