@@ -1,11 +1,11 @@
 // The rows that the routines and the statement on LIB read for the loans, found the way
 // those read them: texts equal byte for byte (SQL = on TEXT), concept codes without their
 // trailing blanks.
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 
 #include "host/host_records.h"
@@ -28,26 +28,49 @@ struct LoanRange {
 };
 
 using LoanKey = std::pair<std::string_view, std::string_view>;
-struct LoanKeyHash {
-  std::size_t operator()(const LoanKey& k) const {
-    const std::hash<std::string_view> h;
-    return h(k.first) * 1000003u ^ h(k.second);
+
+// Groups of loans by a key, in key order, found by binary search: built in one pass over the
+// loans (read in key order, so a group's loans lie next to each other) with no allocation
+// per loan, which a hash map of a million loans would need.
+template <typename Key>
+class LoanGroups {
+public:
+  using Group = std::pair<Key, LoanRange>;
+  void add(const Key& key, std::size_t loan) {
+    if (!groups_.empty() && groups_.back().first == key)
+      ++groups_.back().second.count;
+    else
+      groups_.push_back({key, LoanRange{loan, 1}});
   }
+  // Key order of the texts (bytes, as SQLite's ORDER BY on TEXT); loans read in another order
+  // (keys stored as numbers) are sorted here.
+  void seal() {
+    auto by_key = [](const Group& a, const Group& b) { return a.first < b.first; };
+    if (!std::is_sorted(groups_.begin(), groups_.end(), by_key))
+      std::stable_sort(groups_.begin(), groups_.end(), by_key);
+  }
+  const Group* find(const Key& key) const {
+    const auto it =
+        std::lower_bound(groups_.begin(), groups_.end(), key, [](const Group& g, const Key& k) { return g.first < k; });
+    return it != groups_.end() && it->first == key ? &*it : nullptr;
+  }
+
+private:
+  std::vector<Group> groups_;
 };
 
 // The loans by employee and by key; the views point into the payroll's loans.
 struct LoanIndex {
   explicit LoanIndex(const Payroll& p) {
     for (std::size_t i = 0; i < p.loans.size(); ++i) {
-      const Loan& loan = p.loans[i];
-      auto& employee = by_employee.try_emplace(loan.employee, LoanRange{i, 0}).first->second;
-      ++employee.count;
-      auto& key = by_key.try_emplace(LoanKey{loan.employee, loan.number}, LoanRange{i, 0}).first->second;
-      ++key.count;
+      by_employee.add(p.loans[i].employee, i);
+      by_key.add(LoanKey{p.loans[i].employee, p.loans[i].number}, i);
     }
+    by_employee.seal();
+    by_key.seal();
   }
-  std::unordered_map<std::string_view, LoanRange> by_employee;
-  std::unordered_map<LoanKey, LoanRange, LoanKeyHash> by_key;
+  LoanGroups<std::string_view> by_employee;
+  LoanGroups<LoanKey> by_key;
 };
 
 bool is_text(sqlite3_stmt* s, int column) { return column >= 0 && sqlite3_column_type(s, column) == SQLITE_TEXT; }
@@ -102,8 +125,8 @@ void check_salary_records(Database& db, const RowidRange& range, const LoanIndex
   Statement s(db.handle(), "SELECT EMPLEADO, Base FROM HSL" + range.where());
   while (s.step()) {
     if (!is_text(s.get(), 0)) continue;
-    const auto found = index.by_employee.find(column_text(s.get(), 0));
-    if (found == index.by_employee.end()) continue;
+    const auto* found = index.by_employee.find(column_text(s.get(), 0));
+    if (found == nullptr) continue;
     RowCheck row(
         s.get(),
         [&found](DataFault& f) {
@@ -121,8 +144,8 @@ void check_balances(Database& db, const RowidRange& range, const Payroll& p, con
   Statement s(db.handle(), "SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES" + range.where());
   while (s.step()) {
     if (!is_text(s.get(), 0) || !is_text(s.get(), 1) || !is_text(s.get(), 2)) continue;
-    const auto found = index.by_key.find(LoanKey{column_text(s.get(), 0), column_text(s.get(), 1)});
-    if (found == index.by_key.end()) continue;
+    const auto* found = index.by_key.find(LoanKey{column_text(s.get(), 0), column_text(s.get(), 1)});
+    if (found == nullptr) continue;
     const std::string_view concept_code = column_text(s.get(), 2);
     std::vector<std::size_t> readers;
     for (const std::size_t i : found->second.indices())
@@ -160,11 +183,19 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
             valor = column("Valor"), abono = column("Abono"), marca = column("Marca");
   if (employee < 0 || number < 0) return;  // the statement itself will fail on it
 
+  // Movements are mostly stored loan by loan: the loan of the row before is tried first.
+  std::string last_employee, last_number;
+  const LoanGroups<LoanKey>::Group* found = nullptr;
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (!is_text(raw, employee) || !is_text(raw, number)) continue;
-    const auto found = index.by_key.find(LoanKey{column_text(raw, employee), column_text(raw, number)});
-    if (found == index.by_key.end()) continue;
+    const std::string_view row_employee = column_text(raw, employee), row_number = column_text(raw, number);
+    if (found == nullptr || row_employee != last_employee || row_number != last_number) {
+      found = index.by_key.find(LoanKey{row_employee, row_number});
+      last_employee = row_employee;
+      last_number = row_number;
+    }
+    if (found == nullptr) continue;
     const std::int64_t rowid = sqlite3_column_int64(raw, 0);
     RowCheck row(
         raw,
