@@ -62,20 +62,14 @@ double parse_amount(const json& j, const std::string& path) {
                             (j.is_string() ? "\"" + j.get<std::string>() + "\"" : type_name(j)));
 }
 
+// A whole number, also when written with a fraction of zero (30.0). Every LONG, and every
+// bound of the range, is exact as a double.
 std::int32_t parse_long(const json& j, const std::string& path) {
-  // A whole number, also when written with a fraction of zero (30.0).
-  if (j.is_number()) {
-    const double v = j.get<double>();
-    const bool whole = j.is_number_integer() || (std::isfinite(v) && v == std::trunc(v));
-    if (!whole) throw CaseError(path, "expected a whole number, got " + j.dump());
-    if (j.is_number_integer()
-            ? (j.is_number_unsigned() ? j.get<std::uint64_t>() > 2147483647u
-                                      : (j.get<std::int64_t>() < -2147483648LL || j.get<std::int64_t>() > 2147483647LL))
-            : (v < -2147483648.0 || v > 2147483647.0))
-      throw CaseError(path, "whole number beyond the LONG range: " + j.dump());
-    return j.is_number_integer() ? static_cast<std::int32_t>(j.get<std::int64_t>()) : static_cast<std::int32_t>(v);
-  }
-  throw CaseError(path, "expected a whole number, got " + type_name(j));
+  if (!j.is_number()) throw CaseError(path, "expected a whole number, got " + type_name(j));
+  const double v = j.get<double>();
+  if (!std::isfinite(v) || v != std::trunc(v)) throw CaseError(path, "expected a whole number, got " + j.dump());
+  if (v < -2147483648.0 || v > 2147483647.0) throw CaseError(path, "whole number beyond the LONG range: " + j.dump());
+  return static_cast<std::int32_t>(v);
 }
 
 std::string parse_text(const json& j, const std::string& path, std::uint32_t width) {
@@ -203,6 +197,17 @@ LibRow parse_lib_row(const json& j, const std::string& path) {
   return row;
 }
 
+std::string hex_of(const Bytes& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const auto b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 0xF]);
+  }
+  return out;
+}
+
 }  // namespace
 
 Case parse_case(const json& j) {
@@ -274,17 +279,6 @@ Case parse_case(const json& j) {
       throw CaseError(key, "no such key in a case");
   }
   return c;
-}
-
-std::string hex_of(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const auto b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
 }
 
 nlohmann::ordered_json amount_json(double amount) {

@@ -83,7 +83,6 @@ nlohmann::ordered_json outcome_json(const Outcome& outcome);
 // JSON forms shared with other readers of the host's data.
 nlohmann::ordered_json amount_json(double amount);
 nlohmann::json date_json(const std::array<std::uint8_t, 4>& date);
-std::string hex_of(const Bytes& bytes);
 // The text's bytes as they are, or U+FFFD for what is no UTF-8, as JSON output must be.
 std::string dump_json(const nlohmann::ordered_json& json, int indent);
 

@@ -1,11 +1,9 @@
 #include "refhost/sqlite_store.h"
 
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 #include "host/storage_forms.h"
-#include "refhost/date_text.h"
 #include "refhost/lib_layout.h"
 #include "refhost/schema.sql.h"
 

@@ -4,7 +4,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 
 #include "refhost/case_file.h"
 #include "refhost/case_lines.h"
