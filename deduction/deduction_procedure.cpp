@@ -21,8 +21,9 @@ void add_row(const cuopr_host_api& host, std::string_view concept_code, double a
   tab_n_append(host);
 }
 
-void trace_start(WorkingState& s) {
-  if (!trace_on(s.Debug.view())) return;
+// The trace lines are written out of line: a line's 1500 characters would otherwise take
+// their room on the stack of every call, trace on or off.
+[[gnu::noinline]] void write_start_line(const WorkingState& s) {
   const MspRecord msp = current_msp(s.host);
   TraceLine line;
   line.text(" INICIA CUOPR EMPLEADO ").text(msp.EMPLEADO()).text(" N_PRESTAMO ").text(msp.N_PRESTAMO());
@@ -31,18 +32,22 @@ void trace_start(WorkingState& s) {
   trace_append(s.host, line);
 }
 
-void trace_installment(WorkingState& s, std::string_view label) {
-  if (!trace_on(s.Debug.view())) return;
+[[gnu::noinline]] void write_installment_line(const WorkingState& s, std::string_view label) {
   TraceLine line;
   line.text(label).real(s.CuotaK).text(" Cuota$ ").real(s.Cuota);
   trace_append(s.host, line);
 }
 
-void trace_capital(WorkingState& s, std::string_view label) {
-  if (!trace_on(s.Debug.view())) return;
+[[gnu::noinline]] void write_capital_line(const WorkingState& s, std::string_view label, std::string_view cpto_k) {
   TraceLine line;
-  line.text(label).text(current_cmp(s.host).CPTO_K()).text(" CuotaK$ ").real(s.CuotaK);
+  line.text(label).text(cpto_k).text(" CuotaK$ ").real(s.CuotaK);
   line.text(" SldTtl$ ").real(s.SldTtl);
+  trace_append(s.host, line);
+}
+
+[[gnu::noinline]] void write_base_line(const WorkingState& s) {
+  TraceLine line;
+  line.text(" CuotaK$ ").real(s.CuotaK);
   trace_append(s.host, line);
 }
 
@@ -52,25 +57,21 @@ void base_installment(WorkingState& s) {
   const double base = current_hsl(s.host).Base();
   s.CuotaK = cuota > 100.0 ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
   if (is_s(s.BaseDev.view())) s.CuotaK = cuota;
-  if (trace_on(s.Debug.view())) {
-    TraceLine line;
-    line.text(" CuotaK$ ").real(s.CuotaK);
-    trace_append(s.host, line);
-  }
+  if (s.tracing()) write_base_line(s);
 }
 
 void read_capital_variables(WorkingState& s) {
-  const CmpRecord cmp = current_cmp(s.host);
+  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
   std::array<char, 5> answer;
-  s.BaseDev.store(VARCPTGEN(s.host, cmp.CPTO_K(), "MSP:BaseDev", answer));
-  s.Debug.store(VARCPTGEN(s.host, cmp.CPTO_K(), "MSP:Debug", answer));
+  s.BaseDev.store(VARCPTGEN(s.host, cpto_k, "MSP:BaseDev", answer));
+  s.Debug.store(VARCPTGEN(s.host, cpto_k, "MSP:Debug", answer));
 }
 
 void run_loan_class_step(WorkingState& s) {
   s.Interes = 0.0;
-  const std::string_view clase = current_msp(s.host).Clase();
-  if (equals_clipped(clase, "A") || equals_clipped(clase, "V")) interest_method_selection(s);
-  if (equals_clipped(clase, "P")) class_p_charge(s);
+  const std::string_view clase = clip(current_msp(s.host).Clase());
+  if (clase == "A" || clase == "V") interest_method_selection(s);
+  if (clase == "P") class_p_charge(s);
 }
 
 void cap_by_balance(WorkingState& s) {
@@ -78,9 +79,10 @@ void cap_by_balance(WorkingState& s) {
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
   }
-  s.SldTtl = O_SLDMSP(s.host, current_msp(s.host).N_PRESTAMO(), current_cmp(s.host).CPTO_K());
+  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
+  s.SldTtl = O_SLDMSP(s.host, current_msp(s.host).N_PRESTAMO(), cpto_k);
   if (!is_s(s.BaseDev.view()) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
-  trace_capital(s, " CMP:Cpto_K ");
+  if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
 }
 
 // Returns false when the user chose to end the program during the movement total.
@@ -90,16 +92,18 @@ bool capital_part(WorkingState& s) {
   loan_movement_total(s);
   if (s.program_ending) return false;
   if (!is_s(s.BaseDev.view()) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
-  trace_capital(s, " 2. CMP:Cpto_K ");
-  if (s.CuotaK > 0.0) add_row(s.host, current_cmp(s.host).CPTO_K(), s.CuotaK);
+  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
+  if (s.tracing()) write_capital_line(s, " 2. CMP:Cpto_K ", cpto_k);
+  if (s.CuotaK > 0.0) add_row(s.host, cpto_k, s.CuotaK);
   return true;
 }
 
 void charge_part(WorkingState& s) {
   s.CargoAd = 0.0;
-  if (is_blank(current_cmp(s.host).CPTO_A()) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
+  const std::string_view cpto_a = current_cmp(s.host).CPTO_A();
+  if (is_blank(cpto_a) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
   additional_charge(s);
-  if (s.CargoAd > 0.0) add_row(s.host, current_cmp(s.host).CPTO_A(), s.CargoAd);
+  if (s.CargoAd > 0.0) add_row(s.host, cpto_a, s.CargoAd);
 }
 
 }  // namespace
@@ -109,12 +113,12 @@ void run_deduction_procedure(const cuopr_host_api& host) {
   if (O_CNSHSL(host) != 0) return;
 
   read_capital_variables(state);
-  trace_start(state);
+  if (state.tracing()) write_start_line(state);
   base_installment(state);
   run_loan_class_step(state);
-  trace_installment(state, " Antes vertipocuota CuotaK$ ");
+  if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
   installment_type_adjustment(state);
-  trace_installment(state, " Despues vertipocuota CuotaK$ ");
+  if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
   cap_by_balance(state);
   if (!capital_part(state)) return;
   if (state.Interes > 0.0) add_row(host, current_cmp(host).CPTO_I(), state.Interes);

@@ -15,8 +15,7 @@
 namespace cuopr {
 namespace {
 
-void trace_not_due(const WorkingState& s, const MspRecord& msp, const CprRecord& cpr) {
-  if (!trace_on(s.Debug.view())) return;
+[[gnu::noinline]] void write_not_due_line(const WorkingState& s, const MspRecord& msp, const CprRecord& cpr) {
   TraceLine line;
   line.text("Prestamo ").text(clip(msp.N_PRESTAMO())).text(" empleado ").text(clip(msp.EMPLEADO()));
   line.text(" Intereses No Generados ").text(" MSP:F_Ult_Int ").date(msp.F_Ult_Int());
@@ -57,7 +56,7 @@ void elapsed_days_interest(WorkingState& s) {
 
   const std::int32_t last_interest = msp.F_Ult_Int();
   if (!(last_interest > 0) || long_add(last_interest, msp.Per_I()) > long_add(fin, d.DiasExc)) {
-    trace_not_due(s, msp, cpr);
+    if (s.tracing()) write_not_due_line(s, msp, cpr);
     return;
   }
 

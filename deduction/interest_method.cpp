@@ -9,6 +9,16 @@
 #include "trace/trace.h"
 
 namespace cuopr {
+namespace {
+
+[[gnu::noinline]] void write_method_line(const WorkingState& s) {
+  TraceLine line;
+  line.text(" MSP:EMPLEADO ").text(current_msp(s.host).EMPLEADO()).text(" LOC:TpCalcInt ");
+  line.text(s.TpCalcInt.view());
+  trace_append(s.host, line);
+}
+
+}  // namespace
 
 void interest_method_selection(WorkingState& s) {
   const CmpRecord cmp = current_cmp(s.host);
@@ -21,12 +31,7 @@ void interest_method_selection(WorkingState& s) {
         LEERVSV(s.host, "MSP:TpCalcInt", "Tipo de Calculo De Interses N-Normal , D-Dias", "Afanumerica", "N", answer));
   s.Debug.store(VARCPTGEN(s.host, cmp.CPTO_I(), "MSP:DebugInt", answer));
 
-  if (trace_on(s.Debug.view())) {
-    TraceLine line;
-    line.text(" MSP:EMPLEADO ").text(current_msp(s.host).EMPLEADO()).text(" LOC:TpCalcInt ");
-    line.text(s.TpCalcInt.view());
-    trace_append(s.host, line);
-  }
+  if (s.tracing()) write_method_line(s);
 
   if (equals_upper_clipped(s.TpCalcInt.view(), "N"))
     normal_interest(s);

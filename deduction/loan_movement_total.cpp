@@ -50,7 +50,7 @@ void loan_movement_total(WorkingState& s) {
   build_statement(s);
   lib_sql(s.host, statement_text(s));
 
-  if (s.host.last_error(s.host.context, nullptr, 0) != 0) {
+  if (last_error_set(s.host)) {
     const std::string message = last_error_text(s.host) + " LIB  " + lib_file_error_text(s.host);
     if (stop_prompt_ends(s.host, message)) {
       s.program_ending = true;

@@ -9,6 +9,18 @@
 #include "trace/trace.h"
 
 namespace cuopr {
+namespace {
+
+[[gnu::noinline]] void write_interest_line(const WorkingState& s, const MspRecord& msp) {
+  const InterestDetails& d = *s.DetInt;
+  TraceLine line;
+  line.text("Prestamo ").text(clip(msp.N_PRESTAMO())).text(" empleado ").text(clip(msp.EMPLEADO()));
+  line.text(" MSP:I ").real(msp.I()).text(" DiaAno$ ").real(d.DiaAno).text(" DiaInt$ ").real(d.DiaInt);
+  line.text(" PrcInt$ ").real(d.PrcInt).text(" SldTtl$ ").real(s.SldTtl);
+  trace_append(s.host, line);
+}
+
+}  // namespace
 
 void normal_interest(WorkingState& s) {
   const MspRecord msp = current_msp(s.host);
@@ -24,13 +36,7 @@ void normal_interest(WorkingState& s) {
   d.PrcInt = ((msp.I() / 100.0) / d.DiaAno) * d.DiaInt;
   s.Interes = round_whole(s.SldTtl * d.PrcInt);
 
-  if (trace_on(s.Debug.view())) {
-    TraceLine line;
-    line.text("Prestamo ").text(clip(msp.N_PRESTAMO())).text(" empleado ").text(clip(msp.EMPLEADO()));
-    line.text(" MSP:I ").real(msp.I()).text(" DiaAno$ ").real(d.DiaAno).text(" DiaInt$ ").real(d.DiaInt);
-    line.text(" PrcInt$ ").real(d.PrcInt).text(" SldTtl$ ").real(s.SldTtl);
-    trace_append(s.host, line);
-  }
+  if (s.tracing()) write_interest_line(s, msp);
 
   if (!(s.Interes > 0.0)) s.Interes = 0.0;
   if (s.SldTtl + s.Interes < s.CuotaK) s.CuotaK = s.SldTtl + s.Interes;

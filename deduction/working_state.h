@@ -1,14 +1,15 @@
 // The working state of one call of the deduction procedure. It is created when the call
 // starts and released on every path that returns; its two large members, the statement
-// buffer LOC:SQL and the interest details LOC:DetInt, live on the heap.
+// buffer LOC:SQL and the interest details LOC:DetInt, are blocks of the state heap.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "cuopr/host_api.h"
+#include "deduction/state_heap.h"
 #include "host/storage_forms.h"
+#include "trace/trace.h"
 
 namespace cuopr {
 
@@ -36,7 +37,7 @@ struct StatementBuffer {
 
 struct WorkingState {
   explicit WorkingState(const cuopr_host_api& host_table)
-      : host(host_table), SQL(std::make_unique<StatementBuffer>()), DetInt(std::make_unique<InterestDetails>()) {}
+      : host(host_table), SQL(take_state_block<StatementBuffer>()), DetInt(take_state_block<InterestDetails>()) {}
 
   const cuopr_host_api& host;
 
@@ -52,8 +53,10 @@ struct WorkingState {
   NulText<5> TipoCuota;
   NulText<5> TpCalcInt;
 
-  std::unique_ptr<StatementBuffer> SQL;
-  std::unique_ptr<InterestDetails> DetInt;
+  StateBlock<StatementBuffer> SQL;
+  StateBlock<InterestDetails> DetInt;
+
+  bool tracing() const { return !Debug.blank(); }  // the trace switch of trace.h
 
   // Set when the user chose at the stop prompt to end the program: the call returns at once.
   bool program_ending = false;

@@ -48,11 +48,15 @@ bool is_valid_civil(std::int64_t year, unsigned month, unsigned day) {
 }
 
 std::int32_t day_number_from_date(const DateBytes& date) {
-  const unsigned day = date[0];
-  const unsigned month = date[1];
-  const unsigned year = static_cast<unsigned>(date[2]) | (static_cast<unsigned>(date[3]) << 8);
-  if (year == 0 || !is_valid_civil(year, month, day)) return 0;
-  return static_cast<std::int32_t>(day_number_from_civil(year, month, day));
+  const int year = static_cast<int>(static_cast<unsigned>(date[2]) | (static_cast<unsigned>(date[3]) << 8));
+  if (year == 0) return 0;
+  // Years past std::chrono's 32767 move back by 82 cycles, into years -32 to 32735.
+  const int cycles = year > 32767 ? 82 : 0;
+  const std::chrono::year_month_day ymd{std::chrono::year{year - cycles * 400}, std::chrono::month{date[1]},
+                                        std::chrono::day{date[0]}};
+  if (!ymd.ok()) return 0;
+  return static_cast<std::int32_t>(std::chrono::sys_days{ymd}.time_since_epoch().count() + kDayNumberOfUnixEpoch +
+                                   cycles * kDaysPer400Years);
 }
 
 DateBytes date_from_day_number(std::int64_t day_number) {
@@ -64,7 +68,10 @@ DateBytes date_from_day_number(std::int64_t day_number) {
 }
 
 std::int32_t days_of_year(std::int64_t year) {
-  return static_cast<std::int32_t>(day_number_from_civil(year, 12, 31) - day_number_from_civil(year, 1, 1) + 1);
+  // 31 December less 1 January plus one is 366 exactly in the leap years; leap years repeat
+  // every 400 years, so the year within its cycle decides.
+  const int within = static_cast<int>(year - floor_div(year - 1, 400) * 400);  // [1, 400]
+  return std::chrono::year{within}.is_leap() ? 366 : 365;
 }
 
 }  // namespace cuopr

@@ -33,11 +33,9 @@ std::uint32_t width_inside(RecordBytes record, std::uint32_t offset, std::uint32
   return std::min(width, record.size - offset);
 }
 
-char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
-double read_real(RecordBytes record, std::uint32_t offset) {
+double read_real_cut(RecordBytes record, std::uint32_t offset) {
   const auto raw = read_bytes<8>(record, offset);
   std::uint64_t bits = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -48,7 +46,7 @@ double read_real(RecordBytes record, std::uint32_t offset) {
   return std::bit_cast<double>(bits);
 }
 
-std::int32_t read_long(RecordBytes record, std::uint32_t offset) {
+std::int32_t read_long_cut(RecordBytes record, std::uint32_t offset) {
   const auto raw = read_bytes<4>(record, offset);
   std::uint32_t bits = 0;
   if constexpr (std::endian::native == std::endian::little) {
@@ -60,18 +58,18 @@ std::int32_t read_long(RecordBytes record, std::uint32_t offset) {
   return static_cast<std::int32_t>(bits);
 }
 
-DateBytes read_date_bytes(RecordBytes record, std::uint32_t offset) { return read_bytes<4>(record, offset); }
+DateBytes read_date_bytes_cut(RecordBytes record, std::uint32_t offset) { return read_bytes<4>(record, offset); }
 
-std::string_view read_nul_text(RecordBytes record, std::uint32_t offset, std::uint32_t width) {
+std::string_view read_nul_text_cut(RecordBytes record, std::uint32_t offset, std::uint32_t width) {
   const std::uint32_t inside = width_inside(record, offset, width);
   if (inside == 0) return {};
   const char* start = reinterpret_cast<const char*>(record.data + offset);
-  std::size_t length = 0;  // fields are short: a plain scan beats a call of memchr
+  std::size_t length = 0;
   while (length < inside && start[length] != '\0') ++length;
   return {start, length};
 }
 
-void write_real(RecordBytes record, std::uint32_t offset, double value) {
+void write_real_cut(RecordBytes record, std::uint32_t offset, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   std::array<std::uint8_t, 8> raw;
   if constexpr (std::endian::native == std::endian::little) {
@@ -82,7 +80,7 @@ void write_real(RecordBytes record, std::uint32_t offset, double value) {
   write_bytes(record, offset, raw);
 }
 
-void write_long(RecordBytes record, std::uint32_t offset, std::int32_t value) {
+void write_long_cut(RecordBytes record, std::uint32_t offset, std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
   const std::array<std::uint8_t, 4> raw{static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
                                         static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
@@ -93,7 +91,7 @@ void write_date_bytes(RecordBytes record, std::uint32_t offset, const DateBytes&
   write_bytes(record, offset, value);
 }
 
-void write_nul_text(RecordBytes record, std::uint32_t offset, std::uint32_t width, std::string_view text) {
+void write_nul_text_cut(RecordBytes record, std::uint32_t offset, std::uint32_t width, std::string_view text) {
   const std::uint32_t inside = width_inside(record, offset, width);
   if (inside == 0) return;
   const std::size_t length = std::min<std::size_t>(text.size(), width - 1);
@@ -109,27 +107,5 @@ void write_fixed_text(RecordBytes record, std::uint32_t offset, std::uint32_t wi
   if (copied > 0) std::memcpy(record.data + offset, text.data(), copied);
   std::memset(record.data + offset + copied, ' ', inside - copied);
 }
-
-std::string_view clip(std::string_view text) {
-  std::size_t length = text.size();
-  while (length > 0 && text[length - 1] == ' ') --length;
-  return text.substr(0, length);
-}
-
-bool is_blank(std::string_view text) {
-  for (const char c : text)
-    if (c != ' ') return false;
-  return true;
-}
-
-bool equals_upper_clipped(std::string_view text, std::string_view upper) {
-  const std::string_view clipped = clip(text);
-  if (clipped.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < clipped.size(); ++i)
-    if (ascii_upper(clipped[i]) != upper[i]) return false;
-  return true;
-}
-
-bool equals_clipped(std::string_view text, std::string_view other) { return clip(text) == clip(other); }
 
 }  // namespace cuopr

@@ -23,6 +23,10 @@ TEST(Calendar, FixedPoints) {
   EXPECT_EQ(days_of_year(1900), 365);
   EXPECT_EQ(days_of_year(2000), 366);
   EXPECT_EQ(days_of_year(0), 366);
+  EXPECT_EQ(days_of_year(-100), 365);
+  EXPECT_EQ(days_of_year(-400), 366);
+  for (std::int64_t y = -800; y <= 65535; ++y)
+    ASSERT_EQ(days_of_year(y), day_number_from_civil(y, 12, 31) - day_number_from_civil(y, 1, 1) + 1) << y;
 }
 
 TEST(Calendar, BytesOfNoValidDateGiveNoDate) {
@@ -44,14 +48,17 @@ TEST(Calendar, DayNumbersOutsideTheDateFormGiveNoDate) {
 }
 
 // Every day from 1 January of year 1 to 31 December 65535: consecutive day numbers, and
-// the DATE form round trip.
+// the DATE form round trip; the days 29 to 31 that a month lacks give no date.
 TEST(Calendar, SweepOfEveryDate) {
   std::int64_t expected = 1;
   for (unsigned y = 1; y <= 65535; ++y) {
     for (unsigned m = 1; m <= 12; ++m) {
       for (unsigned d = 1; d <= 31; ++d) {
-        if (!is_valid_civil(y, m, d)) continue;
         const DateBytes bytes = date(d, m, y);
+        if (!is_valid_civil(y, m, d)) {
+          ASSERT_EQ(day_number_from_date(bytes), 0) << d << "." << m << "." << y;
+          continue;
+        }
         const std::int32_t n = day_number_from_date(bytes);
         ASSERT_EQ(n, expected) << d << "." << m << "." << y;
         ASSERT_EQ(date_from_day_number(n), bytes);
