@@ -24,29 +24,18 @@ RecordBytes bytes(std::array<std::uint8_t, N>& a) {
 }
 
 std::uint8_t* CUOPR_CALL record(void* context, std::int32_t id, std::uint32_t* size) {
-  MemoryHost& h = host_of(context);
-  auto give = [size](auto& buffer) {
-    *size = static_cast<std::uint32_t>(buffer.size());
-    return buffer.data();
-  };
-  switch (id) {
-    case CUOPR_RECORD_MSP: return give(h.msp);
-    case CUOPR_RECORD_CMP: return give(h.cmp);
-    case CUOPR_RECORD_CPR: return give(h.cpr);
-    case CUOPR_RECORD_TNM: return give(h.tnm);
-    case CUOPR_RECORD_HSL: return give(h.hsl);
-    case CUOPR_RECORD_LIB: return give(h.lib);
-    case CUOPR_RECORD_RRU: return give(h.rru);
-    default: return give(h.entry);
-  }
+  const RecordBytes r = host_of(context).records[static_cast<std::uint32_t>(id) < 9 ? id : 0];
+  *size = r.size;
+  return r.data;
 }
 
+// The names come from the module's own literals: their sizes and one letter tell them apart.
 std::uint32_t CUOPR_CALL varcptgen(void* context, const cuopr_text*, const cuopr_text*, const cuopr_text*,
                                    const cuopr_text* name, char* out, std::uint32_t capacity) {
   const MemoryHost& h = host_of(context);
   const std::string_view n = view(name);
-  if (n == "MSP:Debug" || n == "MSP:DebugInt") return answer(h.debug, out, capacity);
-  if (n == "MSP:TpCalcInt") return answer(h.method, out, capacity);
+  if (n.size() >= 9 && n[4] == 'D') return answer(h.debug, out, capacity);    // MSP:Debug, MSP:DebugInt
+  if (n.size() == 13 && n[5] == 'p') return answer(h.method, out, capacity);  // MSP:TpCalcInt
   return 0;
 }
 
@@ -111,6 +100,8 @@ MemoryHost::MemoryHost(Path path) {
            stop_prompt,
            clipboard_set};
 
+  records = {bytes(entry), bytes(msp), bytes(cmp), bytes(cpr),  bytes(tnm),
+             bytes(hsl),   bytes(lib), bytes(rru), bytes(entry)};
   const RecordBytes m = bytes(msp), c = bytes(cmp), p = bytes(cpr), t = bytes(tnm);
   write_nul_text(m, msp::EMPLEADO.offset, msp::EMPLEADO.width, "E000123");
   write_nul_text(m, msp::N_PRESTAMO.offset, msp::N_PRESTAMO.width, "L-2024-0042");

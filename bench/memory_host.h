@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cuopr/host_api.h"
+#include "host/storage_forms.h"
 
 namespace cuopr::bench {
 
@@ -16,6 +17,8 @@ enum class Path { class_a_normal, class_v_elapsed, class_p, additional_charge, t
 
 struct MemoryHost {
   explicit MemoryHost(Path path);
+  MemoryHost(const MemoryHost&) = delete;  // the table and the records point into it
+  MemoryHost& operator=(const MemoryHost&) = delete;
   cuopr_host_api table{};
 
   std::array<std::uint8_t, CUOPR_MSP_SIZE> msp{};
@@ -27,6 +30,9 @@ struct MemoryHost {
   std::array<std::uint8_t, CUOPR_LIB_SIZE> lib{};
   std::array<std::uint8_t, CUOPR_RRU_SIZE> rru{};
   std::array<std::uint8_t, CUOPR_TAB_N_SIZE> entry{};
+
+  // By record id: TAB_N's entry for the ids the host does not know.
+  std::array<RecordBytes, 9> records{};
 
   std::string_view debug;   // "MSP:Debug" and "MSP:DebugInt"
   std::string_view method;  // "MSP:TpCalcInt"

@@ -15,7 +15,8 @@ void additional_charge(WorkingState& s) {
   const TnmRecord tnm = current_tnm(s.host);
   InterestDetails& d = *s.DetInt;
 
-  d.Dias = period_days(current_cpr(s.host), tnm);
+  const CprRecord cpr = current_cpr(s.host);
+  d.Dias = period_days(cpr.F_Ini(), cpr.F_Fin(), tnm);
   s.SldTtl = O_SLDMSP(s.host, msp.N_PRESTAMO(), cmp.CPTO_K());
   if (!(s.SldTtl > 0.0)) return;
 

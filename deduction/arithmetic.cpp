@@ -12,9 +12,12 @@ double round_whole(double x) {
   if (magnitude_of_x >= 1e15) return std::round(x);
 
   // The 15-digit decimal value lies within 5e-15 × |x| of x. Unless x is that close to a
-  // half, both fall on the same side of it and std::round (halves away from zero) agrees.
-  const double fraction = magnitude_of_x - std::floor(magnitude_of_x);  // exact
-  if (std::fabs(fraction - 0.5) > magnitude_of_x * 1e-14 + 1e-300) return std::round(x);
+  // half, both fall on the same side of it, and rounding x itself (halves away from zero)
+  // gives the same whole number.
+  const double whole_part = static_cast<double>(static_cast<std::int64_t>(magnitude_of_x));  // exact below 1e15
+  const double fraction = magnitude_of_x - whole_part;                                       // exact
+  if (std::fabs(fraction - 0.5) > magnitude_of_x * 1e-14 + 1e-300)
+    return std::copysign(fraction > 0.5 ? whole_part + 1.0 : whole_part, x);
   return round_whole_by_digits(x);
 }
 

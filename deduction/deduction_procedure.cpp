@@ -12,10 +12,12 @@
 namespace cuopr {
 namespace {
 
-bool is_s(std::string_view base_dev) { return equals_upper_clipped(base_dev, "S"); }
+// The procedure looks its records up afresh after each step routine that it runs and keeps
+// them only until it runs the next.
 
-void add_row(const cuopr_host_api& host, std::string_view concept_code, double amount) {
-  const TabNEntry entry = tab_n_entry(host);
+bool is_s(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
+
+void add_row(const cuopr_host_api& host, const TabNEntry& entry, std::string_view concept_code, double amount) {
   entry.set_TN_Cpto(concept_code);
   entry.set_TN_Valor(amount);
   tab_n_append(host);
@@ -23,12 +25,17 @@ void add_row(const cuopr_host_api& host, std::string_view concept_code, double a
 
 // The trace lines are written out of line: a line's 1500 characters would otherwise take
 // their room on the stack of every call, trace on or off.
-[[gnu::noinline]] void write_start_line(const WorkingState& s) {
-  const MspRecord msp = current_msp(s.host);
+[[gnu::noinline]] void write_start_line(const WorkingState& s, const MspRecord& msp, std::string_view cpto_k) {
   TraceLine line;
   line.text(" INICIA CUOPR EMPLEADO ").text(msp.EMPLEADO()).text(" N_PRESTAMO ").text(msp.N_PRESTAMO());
   line.text(" MSP:Cuota ").real(msp.Cuota()).text(" MSP:BaseDev ").text(s.BaseDev.view());
-  line.text(" CMP:CPTO_K ").text(current_cmp(s.host).CPTO_K());
+  line.text(" CMP:CPTO_K ").text(cpto_k);
+  trace_append(s.host, line);
+}
+
+[[gnu::noinline]] void write_base_line(const WorkingState& s) {
+  TraceLine line;
+  line.text(" CuotaK$ ").real(s.CuotaK);
   trace_append(s.host, line);
 }
 
@@ -45,65 +52,60 @@ void add_row(const cuopr_host_api& host, std::string_view concept_code, double a
   trace_append(s.host, line);
 }
 
-[[gnu::noinline]] void write_base_line(const WorkingState& s) {
-  TraceLine line;
-  line.text(" CuotaK$ ").real(s.CuotaK);
-  trace_append(s.host, line);
-}
-
-void base_installment(WorkingState& s) {
+// The capital concept's variables, the base installment, and the interest or class-P step
+// that the loan's class calls for.
+void base_installment_and_interest(WorkingState& s) {
+  const CmpRecord cmp = current_cmp(s.host);
   const MspRecord msp = current_msp(s.host);
-  const double cuota = msp.Cuota();
-  const double base = current_hsl(s.host).Base();
-  s.CuotaK = cuota > 100.0 ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
-  if (is_s(s.BaseDev.view())) s.CuotaK = cuota;
-  if (s.tracing()) write_base_line(s);
-}
-
-void read_capital_variables(WorkingState& s) {
-  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
+  const std::string_view cpto_k = cmp.CPTO_K();
   std::array<char, 5> answer;
   s.BaseDev.store(VARCPTGEN(s.host, cpto_k, "MSP:BaseDev", answer));
   s.Debug.store(VARCPTGEN(s.host, cpto_k, "MSP:Debug", answer));
-}
+  if (s.tracing()) write_start_line(s, msp, cpto_k);
 
-void run_loan_class_step(WorkingState& s) {
+  const double cuota = msp.Cuota();
+  const double base = current_hsl(s.host).Base();
+  s.CuotaK = cuota > 100.0 ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
+  if (is_s(s.BaseDev)) s.CuotaK = cuota;
+  if (s.tracing()) write_base_line(s);
+
   s.Interes = 0.0;
-  const std::string_view clase = clip(current_msp(s.host).Clase());
+  const std::string_view clase = clip(msp.Clase());
+  const bool class_p = clase == "P";  // the class stays as it is through the interest step
   if (clase == "A" || clase == "V") interest_method_selection(s);
-  if (clase == "P") class_p_charge(s);
+  if (class_p) class_p_charge(s);
 }
 
-void cap_by_balance(WorkingState& s) {
+// The not-positive rule and the balance cap. Returns true when the loan has a capital
+// concept, whose movements are then totalled.
+bool cap_by_balance(WorkingState& s) {
   if (!(s.CuotaK > 0.0)) {
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
   }
   const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
   s.SldTtl = O_SLDMSP(s.host, current_msp(s.host).N_PRESTAMO(), cpto_k);
-  if (!is_s(s.BaseDev.view()) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
+  if (!is_s(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
   if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
+  return !is_blank(cpto_k);
 }
 
-// Returns false when the user chose to end the program during the movement total.
-bool capital_part(WorkingState& s) {
-  if (is_blank(current_cmp(s.host).CPTO_K())) return true;
-  s.TotLib = 0.0;
-  loan_movement_total(s);
-  if (s.program_ending) return false;
-  if (!is_s(s.BaseDev.view()) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
-  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
-  if (s.tracing()) write_capital_line(s, " 2. CMP:Cpto_K ", cpto_k);
-  if (s.CuotaK > 0.0) add_row(s.host, cpto_k, s.CuotaK);
-  return true;
-}
+// The movement cap and the rows: capital, interest, and the additional charge.
+void add_rows(WorkingState& s, bool capital_part) {
+  const CmpRecord cmp = current_cmp(s.host);
+  const TabNEntry entry = tab_n_entry(s.host);
+  if (capital_part) {
+    if (!is_s(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
+    const std::string_view cpto_k = cmp.CPTO_K();
+    if (s.tracing()) write_capital_line(s, " 2. CMP:Cpto_K ", cpto_k);
+    if (s.CuotaK > 0.0) add_row(s.host, entry, cpto_k, s.CuotaK);
+  }
+  if (s.Interes > 0.0) add_row(s.host, entry, cmp.CPTO_I(), s.Interes);
 
-void charge_part(WorkingState& s) {
   s.CargoAd = 0.0;
-  const std::string_view cpto_a = current_cmp(s.host).CPTO_A();
-  if (is_blank(cpto_a) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
+  if (is_blank(cmp.CPTO_A()) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
   additional_charge(s);
-  if (s.CargoAd > 0.0) add_row(s.host, cpto_a, s.CargoAd);
+  if (s.CargoAd > 0.0) add_row(s.host, tab_n_entry(s.host), current_cmp(s.host).CPTO_A(), s.CargoAd);
 }
 
 }  // namespace
@@ -112,17 +114,17 @@ void run_deduction_procedure(const cuopr_host_api& host) {
   WorkingState state(host);
   if (O_CNSHSL(host) != 0) return;
 
-  read_capital_variables(state);
-  if (state.tracing()) write_start_line(state);
-  base_installment(state);
-  run_loan_class_step(state);
+  base_installment_and_interest(state);
   if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
   installment_type_adjustment(state);
   if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
-  cap_by_balance(state);
-  if (!capital_part(state)) return;
-  if (state.Interes > 0.0) add_row(host, current_cmp(host).CPTO_I(), state.Interes);
-  charge_part(state);
+  const bool capital_part = cap_by_balance(state);
+  if (capital_part) {
+    state.TotLib = 0.0;
+    loan_movement_total(state);
+    if (state.program_ending) return;
+  }
+  add_rows(state, capital_part);
 }
 
 }  // namespace cuopr

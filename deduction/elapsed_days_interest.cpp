@@ -42,14 +42,14 @@ void elapsed_days_interest(WorkingState& s) {
   const CprRecord cpr = current_cpr(s.host);
   InterestDetails& d = *s.DetInt;
 
-  d.Dias = period_days(cpr, current_tnm(s.host));
+  const std::int32_t ini = cpr.F_Ini(), fin = cpr.F_Fin();
+  d.Dias = period_days(ini, fin, current_tnm(s.host));
   if (!(msp.F_Ult_Int() > 0)) msp.set_F_Ult_Int(msp.F_Prestamo());
   if (msp.Per_I() == 0) msp.set_Per_I(d.Dias);
 
   d.SldInt = O_SLDMSP(s.host, msp.N_PRESTAMO(), cmp.CPTO_K());
   s.SldTtl = round_whole(d.SldInt - cmp.AjusteSld());
 
-  const std::int32_t fin = cpr.F_Fin();
   const CivilDate fin_civil = civil_from_day_number(fin);
   d.DiasExc = 0;
   if (fin_civil.month == 2 && fin_civil.day >= 28) d.DiasExc = 30 - static_cast<std::int32_t>(fin_civil.day);
@@ -61,7 +61,7 @@ void elapsed_days_interest(WorkingState& s) {
   }
 
   d.FFinInt = static_cast<double>(fin);
-  const std::int32_t last_counted = long_sub(long_add(cpr.F_Ini(), d.Dias), 1);
+  const std::int32_t last_counted = long_sub(long_add(ini, d.Dias), 1);
   if (static_cast<double>(last_counted) < d.FFinInt) d.FFinInt = static_cast<double>(last_counted);
   d.DiaInt = d.FFinInt - static_cast<double>(last_interest);
 

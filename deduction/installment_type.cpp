@@ -10,13 +10,13 @@
 namespace cuopr {
 
 void installment_type_adjustment(WorkingState& s) {
-  const CmpRecord cmp = current_cmp(s.host);
-  if (is_blank(cmp.CPTO_I())) return;
+  const std::string_view cpto_i = current_cmp(s.host).CPTO_I();
+  if (is_blank(cpto_i)) return;
   std::array<char, 5> answer;
-  s.TipoCuota.store(VARCPTGEN(s.host, cmp.CPTO_I(), "MSP:TipoCuota", answer));
+  s.TipoCuota.store(VARCPTGEN(s.host, cpto_i, "MSP:TipoCuota", answer));
   const std::string_view type = s.TipoCuota.view();
   if (!(is_blank(type) || equals_upper_clipped(type, "S") || equals_upper_clipped(type, "A"))) return;
-  if (!equals_upper_clipped(s.BaseDev.view(), "S")) s.CuotaK = s.CuotaK - s.Interes;
+  if (!s.BaseDev.equals_upper_clipped("S")) s.CuotaK = s.CuotaK - s.Interes;
 }
 
 }  // namespace cuopr

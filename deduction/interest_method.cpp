@@ -21,15 +21,15 @@ namespace {
 }  // namespace
 
 void interest_method_selection(WorkingState& s) {
-  const CmpRecord cmp = current_cmp(s.host);
-  if (is_blank(cmp.CPTO_I())) return;
+  const std::string_view cpto_i = current_cmp(s.host).CPTO_I();
+  if (is_blank(cpto_i)) return;
 
   std::array<char, 5> answer;
-  s.TpCalcInt.store(VARCPTGEN(s.host, cmp.CPTO_I(), "MSP:TpCalcInt", answer));
+  s.TpCalcInt.store(VARCPTGEN(s.host, cpto_i, "MSP:TpCalcInt", answer));
   if (is_blank(s.TpCalcInt.view()))
     s.TpCalcInt.store(
         LEERVSV(s.host, "MSP:TpCalcInt", "Tipo de Calculo De Interses N-Normal , D-Dias", "Afanumerica", "N", answer));
-  s.Debug.store(VARCPTGEN(s.host, cmp.CPTO_I(), "MSP:DebugInt", answer));
+  s.Debug.store(VARCPTGEN(s.host, cpto_i, "MSP:DebugInt", answer));
 
   if (s.tracing()) write_method_line(s);
 

@@ -3,7 +3,7 @@
 // loan number reach the statement only as literals made by FNSQLFMT. A statement that fails
 // raises the stop prompt; when the user goes on, the statement goes on the clipboard and the
 // reads follow as after a success.
-#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "deduction/steps.h"
@@ -12,22 +12,41 @@
 namespace cuopr {
 namespace {
 
-// Builds the statement in LOC:SQL, cut at its 10039 characters.
+// Builds the statement in LOC:SQL, cut at its 10039 characters. The statement reads as far as
+// its first NUL, which only a literal can bring in.
 class StatementWriter {
 public:
   explicit StatementWriter(StatementBuffer& buffer) : buffer_(buffer) { buffer_.length = 0; }
-  void text(std::string_view piece) { buffer_.length += piece.copy(buffer_.text.data() + buffer_.length, room()); }
-  void literal(const cuopr_host_api& host, std::string_view value) {
-    buffer_.length += FNSQLFMT(host, value, {buffer_.text.data() + buffer_.length, room()});
+  template <std::size_t N>
+  void text(const char (&piece)[N]) {
+    constexpr std::size_t length = N - 1;
+    if (room() >= length) {
+      std::memcpy(end(), piece, length);
+      buffer_.length += length;
+    } else {
+      buffer_.length += std::string_view(piece, length).copy(end(), room());
+    }
   }
-  void finish() { buffer_.text[buffer_.length] = '\0'; }
+  void literal(const cuopr_host_api& host, std::string_view value) {
+    const std::size_t written = FNSQLFMT(host, value, {end(), room()});
+    const std::size_t before_nul = nul_length(end(), written);
+    if (before_nul < written && first_nul_ == StatementBuffer::kWidth) first_nul_ = buffer_.length + before_nul;
+    buffer_.length += written;
+  }
+  // The statement as it reads: up to its first NUL, without trailing blanks.
+  std::string_view finish() {
+    buffer_.text[buffer_.length] = '\0';
+    return clip({buffer_.text.data(), first_nul_ < buffer_.length ? first_nul_ : buffer_.length});
+  }
 
 private:
+  char* end() { return buffer_.text.data() + buffer_.length; }
   std::size_t room() const { return StatementBuffer::kWidth - 1 - buffer_.length; }
   StatementBuffer& buffer_;
+  std::size_t first_nul_ = StatementBuffer::kWidth;
 };
 
-void build_statement(WorkingState& s) {
+std::string_view build_statement(WorkingState& s) {
   const MspRecord msp = current_msp(s.host);
   StatementWriter sql(*s.SQL);
   sql.text("Select * from LIB  WHERE  LIB.EMPLEADO = ");
@@ -36,19 +55,14 @@ void build_statement(WorkingState& s) {
   sql.text(" LIB.N_PRESTAMO = ");
   sql.literal(s.host, msp.N_PRESTAMO());
   sql.text(" ORDER BY LIB.FECHA");
-  sql.finish();
-}
-
-std::string_view statement_text(const WorkingState& s) {
-  const std::string_view stored(s.SQL->text.data(), s.SQL->length);
-  return clip(stored.substr(0, std::min(stored.size(), stored.find('\0'))));
+  return sql.finish();
 }
 
 }  // namespace
 
 void loan_movement_total(WorkingState& s) {
-  build_statement(s);
-  lib_sql(s.host, statement_text(s));
+  const std::string_view statement = build_statement(s);
+  lib_sql(s.host, statement);
 
   if (last_error_set(s.host)) {
     const std::string message = last_error_text(s.host) + " LIB  " + lib_file_error_text(s.host);
@@ -56,7 +70,7 @@ void loan_movement_total(WorkingState& s) {
       s.program_ending = true;
       return;
     }
-    clipboard_set(s.host, statement_text(s));
+    clipboard_set(s.host, statement);
   }
 
   while (lib_next(s.host) == 0) {

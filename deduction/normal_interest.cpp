@@ -28,11 +28,12 @@ void normal_interest(WorkingState& s) {
   const CprRecord cpr = current_cpr(s.host);
   InterestDetails& d = *s.DetInt;
 
-  d.Dias = period_days(cpr, current_tnm(s.host));
+  const std::int32_t fin = cpr.F_Fin();
+  d.Dias = period_days(cpr.F_Ini(), fin, current_tnm(s.host));
   d.DiaInt = static_cast<double>(d.Dias);
   s.SldTtl = O_SLDMSP(s.host, msp.N_PRESTAMO(), cmp.CPTO_K());
   s.SldTtl = round_whole(s.SldTtl - cmp.AjusteSld());
-  d.DiaAno = equals_clipped(msp.Base_Dias(), "J") ? calendar_year_days(cpr.F_Fin()) : 360.0;
+  d.DiaAno = equals_clipped(msp.Base_Dias(), "J") ? calendar_year_days(fin) : 360.0;
   d.PrcInt = ((msp.I() / 100.0) / d.DiaAno) * d.DiaInt;
   s.Interes = round_whole(s.SldTtl * d.PrcInt);
 

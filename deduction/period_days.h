@@ -9,8 +9,8 @@
 
 namespace cuopr {
 
-inline std::int32_t period_days(const CprRecord& cpr, const TnmRecord& tnm) {
-  std::int32_t days = long_add(long_sub(cpr.F_Fin(), cpr.F_Ini()), 1);
+inline std::int32_t period_days(std::int32_t f_ini, std::int32_t f_fin, const TnmRecord& tnm) {
+  std::int32_t days = long_add(long_sub(f_fin, f_ini), 1);
   const double most = tnm.Dias_Max();
   if (most < static_cast<double>(days)) days = to_long(most);
   return days;

@@ -75,6 +75,13 @@ inline std::size_t nul_length(const char* p, std::size_t width) {
       const std::uint64_t zeros = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
       if (zeros != 0) return n + static_cast<std::size_t>(std::countr_zero(zeros) / 8);
     }
+    if (n + 4 <= width) {
+      std::uint32_t word;
+      std::memcpy(&word, p + n, sizeof word);
+      const std::uint32_t zeros = (word - 0x01010101u) & ~word & 0x80808080u;
+      if (zeros != 0) return n + static_cast<std::size_t>(std::countr_zero(zeros) / 8);
+      n += 4;
+    }
   }
   while (n < width && p[n] != '\0') ++n;
   return n;
@@ -118,23 +125,33 @@ inline void write_nul_text(RecordBytes record, std::uint32_t offset, std::uint32
 // Stores exactly width bytes: the text cut to the width, then blanks.
 void write_fixed_text(RecordBytes record, std::uint32_t offset, std::uint32_t width, std::string_view text);
 
+inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A fixed text of N in the working state: always N characters, blank-filled.
 template <std::size_t N>
 struct FixedText {
-  std::array<char, N> bytes;
-  FixedText() { bytes.fill(' '); }
+  static constexpr std::array<char, N> kBlanks = [] {
+    std::array<char, N> blanks{};
+    blanks.fill(' ');
+    return blanks;
+  }();
+
+  std::array<char, N> bytes = kBlanks;
   void store(std::string_view text) {
+    bytes = kBlanks;
     const std::size_t length = text.size() < N ? text.size() : N;
-    for (std::size_t i = 0; i < N; ++i) bytes[i] = i < length ? text[i] : ' ';
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = text[i];
   }
   std::string_view view() const { return {bytes.data(), N}; }
-  bool blank() const {
-    static constexpr std::array<char, N> kBlanks = [] {
-      std::array<char, N> blanks{};
-      blanks.fill(' ');
-      return blanks;
-    }();
-    return std::memcmp(bytes.data(), kBlanks.data(), N) == 0;
+  bool blank() const { return std::memcmp(bytes.data(), kBlanks.data(), N) == 0; }
+  // True when the text, clipped and upper-cased, is exactly `upper` (given upper-case).
+  bool equals_upper_clipped(std::string_view upper) const {
+    if (upper.size() > N) return false;
+    for (std::size_t i = 0; i < upper.size(); ++i)
+      if (ascii_upper(bytes[i]) != upper[i]) return false;
+    for (std::size_t i = upper.size(); i < N; ++i)
+      if (bytes[i] != ' ') return false;
+    return true;
   }
 };
 
@@ -165,8 +182,6 @@ inline bool is_blank(std::string_view text) {
     if (c != ' ') return false;
   return true;
 }
-
-inline char ascii_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // True when the text, clipped and upper-cased, is exactly `upper` (which is given upper-case).
 inline bool equals_upper_clipped(std::string_view text, std::string_view upper) {

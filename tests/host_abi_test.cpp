@@ -1,10 +1,13 @@
 // The module as a host binds it: the binding's checks, and what the module may touch of the
 // host's buffers whatever bytes they hold.
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "cuopr/host_api.h"
+#include "host/host_records.h"
 #include "refhost/case_answers.h"
 #include "refhost/host_session.h"
 #include "refhost/module_loader.h"
@@ -81,6 +84,49 @@ TEST(HostBuffers, OnlyTheWritableBytesChange) {
       for (std::size_t i = 5; i < 13; ++i) ASSERT_EQ(e[i], entry_before[i]) << "queue byte " << i;
     EXPECT_LE(session.queue.size(), 3u);
   }
+}
+
+// The literal routine is the host's: whatever it answers goes into the statement, which reads
+// up to its first NUL and is cut at 10039 characters before its trailing blanks go.
+std::string literal_answer;
+std::uint32_t CUOPR_CALL odd_literal(void*, const cuopr_text*, char* out, std::uint32_t capacity) {
+  const auto length = static_cast<std::uint32_t>(literal_answer.size());
+  std::memcpy(out, literal_answer.data(), std::min(length, capacity));
+  return length;
+}
+
+std::string statement_with_literal(const std::string& literal) {
+  literal_answer = literal;
+  Case c;
+  c.lib = std::vector<LibRow>{};
+  c.balances = {{"", 1000.0}};
+  CaseAnswers answers(c);
+  HostSession session(answers);
+  session.table.fnsqlfmt = odd_literal;
+  ThreadRecords& r = thread_records();
+  r = ThreadRecords{};
+  write_nul_text({r.cmp.data(), CUOPR_CMP_SIZE}, cmp::CPTO_K.offset, cmp::CPTO_K.width, "K01");
+  {
+    HostSession::Binding binding(session);
+    module_entry()();
+  }
+  EXPECT_EQ(session.sql.size(), 1u);
+  return session.sql.empty() ? std::string() : session.sql.front();
+}
+
+TEST(Statement, ReadsUpToTheFirstNulOfALiteral) {
+  EXPECT_EQ(statement_with_literal(std::string("'A\0B'", 5)), "Select * from LIB  WHERE  LIB.EMPLEADO = 'A");
+  EXPECT_EQ(statement_with_literal("'E1'"),
+            "Select * from LIB  WHERE  LIB.EMPLEADO = 'E1' AND  LIB.N_PRESTAMO = 'E1' ORDER BY LIB.FECHA");
+}
+
+TEST(Statement, IsCutAtItsWidthAndLosesItsTrailingBlanks) {
+  const std::string head = "Select * from LIB  WHERE  LIB.EMPLEADO = ";
+  const std::string cut = statement_with_literal("'" + std::string(20000, 'x'));
+  EXPECT_EQ(cut.size(), 10039u);
+  EXPECT_EQ(cut.substr(0, head.size() + 2), head + "'x");
+  const std::string blanks = statement_with_literal("'" + std::string(10039 - head.size() - 6, 'x') + "     ");
+  EXPECT_EQ(blanks, head + "'" + std::string(10039 - head.size() - 6, 'x'));
 }
 
 }  // namespace
