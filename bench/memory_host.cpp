@@ -13,8 +13,13 @@ MemoryHost& host_of(void* context) { return *static_cast<MemoryHost*>(context); 
 
 std::string_view view(const cuopr_text* t) { return {t->data, t->size}; }
 
+// The answers are a few characters: copied one by one rather than through a call of memcpy.
+void copy_short(char* out, const char* text, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) out[i] = text[i];
+}
+
 std::uint32_t answer(std::string_view text, char* out, std::uint32_t capacity) {
-  if (out != nullptr) std::memcpy(out, text.data(), std::min<std::size_t>(text.size(), capacity));
+  if (out != nullptr) copy_short(out, text.data(), std::min<std::size_t>(text.size(), capacity));
   return static_cast<std::uint32_t>(text.size());
 }
 

@@ -73,10 +73,11 @@ void loan_movement_total(WorkingState& s) {
     clipboard_set(s.host, statement);
   }
 
-  while (lib_next(s.host) == 0) {
-    const LibRecord lib = current_lib(s.host);
+  if (lib_next(s.host) != 0) return;
+  const LibRecord lib = current_lib(s.host);  // each read-next fills this same buffer
+  do {
     if (!is_blank(lib.Marca()) && lib.Valor() > 0.0) s.TotLib = s.TotLib + (lib.Valor() - lib.Abono());
-  }
+  } while (lib_next(s.host) == 0);
 }
 
 }  // namespace cuopr

@@ -19,7 +19,7 @@ bool host_table_usable(const cuopr_host_api* api);
 inline RecordBytes record_of(const cuopr_host_api& host, cuopr_record_id id) {
   std::uint32_t size = 0;
   std::uint8_t* data = host.record(host.context, id, &size);
-  return data ? RecordBytes{data, size} : RecordBytes{};
+  return {data, data != nullptr ? size : 0u};
 }
 inline MspRecord current_msp(const cuopr_host_api& h) { return {record_of(h, CUOPR_RECORD_MSP)}; }
 inline CmpRecord current_cmp(const cuopr_host_api& h) { return {record_of(h, CUOPR_RECORD_CMP)}; }

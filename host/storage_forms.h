@@ -13,7 +13,8 @@
 
 namespace cuopr {
 
-// A host record buffer: the calling thread's instance, as the host reported it.
+// A host record buffer: the calling thread's instance, as the host reported it. A missing
+// buffer has no data and a size of 0.
 struct RecordBytes {
   std::uint8_t* data = nullptr;
   std::uint32_t size = 0;
@@ -24,7 +25,7 @@ using DateBytes = std::array<std::uint8_t, 4>;
 // True when [offset, offset + width) lies wholly inside the buffer: the usual case, read and
 // written in place. A field that is cut by the buffer's end takes the slow path.
 inline bool field_inside(RecordBytes record, std::uint32_t offset, std::uint32_t width) {
-  return record.data != nullptr && offset <= record.size && record.size - offset >= width;
+  return static_cast<std::uint64_t>(offset) + width <= record.size && width > 0;
 }
 
 double read_real_cut(RecordBytes record, std::uint32_t offset);
