@@ -1,6 +1,5 @@
 #include "refhost/date_text.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "host/calendar.h"
@@ -8,19 +7,23 @@
 namespace cuopr::refhost {
 namespace {
 
-bool digits(std::string_view s, unsigned& out) {
-  for (const char c : s)
-    if (c < '0' || c > '9') return false;
-  const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc{} && p == s.data() + s.size();
+// The digits of s[from, from + count) as a number; false when any of them is no digit.
+bool digits(std::string_view s, std::size_t from, std::size_t count, unsigned& out) {
+  unsigned value = 0;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const unsigned digit = static_cast<unsigned char>(s[i]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    value = value * 10 + digit;
+  }
+  out = value;
+  return true;
 }
 
 }  // namespace
 
 DateTextResult parse_date_text(std::string_view s, DateBytes& out) {
   unsigned y = 0, m = 0, d = 0;
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits(s.substr(0, 4), y) || !digits(s.substr(5, 2), m) ||
-      !digits(s.substr(8, 2), d))
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4, y) || !digits(s, 5, 2, m) || !digits(s, 8, 2, d))
     return DateTextResult::malformed;
   if (y == 0 || !is_valid_civil(y, m, d)) return DateTextResult::no_such_date;
   out = {static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(y & 0xFF),

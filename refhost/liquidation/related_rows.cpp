@@ -54,6 +54,16 @@ public:
         std::lower_bound(groups_.begin(), groups_.end(), key, [](const Group& g, const Key& k) { return g.first < k; });
     return it != groups_.end() && it->first == key ? &*it : nullptr;
   }
+  // Rows are mostly stored loan by loan in key order: the group of the row before, or the one
+  // after it, is tried before the search.
+  const Group* find_from(const Group* before, const Key& key) const {
+    if (before != nullptr) {
+      if (before->first == key) return before;
+      const Group* next = before + 1;
+      if (next != groups_.data() + groups_.size() && next->first == key) return next;
+    }
+    return find(key);
+  }
 
 private:
   std::vector<Group> groups_;
@@ -123,10 +133,12 @@ std::string loan_key_text(const LoanKey& key) {
 void check_salary_records(Database& db, const RowidRange& range, const LoanIndex& index,
                           std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT EMPLEADO, Base FROM HSL" + range.where());
+  const LoanGroups<std::string_view>::Group* found = nullptr;
   while (s.step()) {
     if (!is_text(s.get(), 0)) continue;
-    const auto* found = index.by_employee.find(column_text(s.get(), 0));
-    if (found == nullptr) continue;
+    const auto* group = index.by_employee.find_from(found, column_text(s.get(), 0));
+    if (group == nullptr) continue;
+    found = group;
     RowCheck row(
         s.get(),
         [&found](DataFault& f) {
@@ -142,13 +154,16 @@ void check_salary_records(Database& db, const RowidRange& range, const LoanIndex
 void check_balances(Database& db, const RowidRange& range, const Payroll& p, const LoanIndex& index,
                     std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES" + range.where());
+  const LoanGroups<LoanKey>::Group* found = nullptr;
+  std::vector<std::size_t> readers;
   while (s.step()) {
     if (!is_text(s.get(), 0) || !is_text(s.get(), 1) || !is_text(s.get(), 2)) continue;
-    const auto* found = index.by_key.find(LoanKey{column_text(s.get(), 0), column_text(s.get(), 1)});
-    if (found == nullptr) continue;
+    const auto* group = index.by_key.find_from(found, LoanKey{column_text(s.get(), 0), column_text(s.get(), 1)});
+    if (group == nullptr) continue;
+    found = group;
     const std::string_view concept_code = column_text(s.get(), 2);
-    std::vector<std::size_t> readers;
-    for (const std::size_t i : found->second.indices())
+    readers.clear();
+    for (std::size_t i = found->second.first; i < found->second.first + found->second.count; ++i)
       if (p.loans[i].concept_set != kNoConceptSet && capital_concept(p, p.loans[i]) == concept_code)
         readers.push_back(i);
     if (readers.empty()) continue;
@@ -183,25 +198,18 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
             valor = column("Valor"), abono = column("Abono"), marca = column("Marca");
   if (employee < 0 || number < 0) return;  // the statement itself will fail on it
 
-  // Movements are mostly stored loan by loan: the loan of the row before is tried first.
-  std::string last_employee, last_number;
   const LoanGroups<LoanKey>::Group* found = nullptr;
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
     if (!is_text(raw, employee) || !is_text(raw, number)) continue;
-    const std::string_view row_employee = column_text(raw, employee), row_number = column_text(raw, number);
-    if (found == nullptr || row_employee != last_employee || row_number != last_number) {
-      found = index.by_key.find(LoanKey{row_employee, row_number});
-      last_employee = row_employee;
-      last_number = row_number;
-    }
-    if (found == nullptr) continue;
-    const std::int64_t rowid = sqlite3_column_int64(raw, 0);
+    const auto* group = index.by_key.find_from(found, LoanKey{column_text(raw, employee), column_text(raw, number)});
+    if (group == nullptr) continue;
+    found = group;
     RowCheck row(
         raw,
-        [&found, rowid](DataFault& f) {
+        [&found, raw](DataFault& f) {
           f.table = "LIB";
-          f.key = "rowid " + std::to_string(rowid) + ", " + loan_key_text(found->first);
+          f.key = "rowid " + std::to_string(sqlite3_column_int64(raw, 0)) + ", " + loan_key_text(found->first);
           f.loans = found->second.indices();
         },
         faults);

@@ -39,6 +39,11 @@ std::string hex_literal(const void* data, int size) {
   return out + "'";
 }
 
+std::string_view value_text(sqlite3_value* v) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view{};
+}
+
 bool has_control_bytes(std::string_view text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
@@ -76,13 +81,16 @@ void RowCheck::fault(int column, const char* name, std::string problem) {
   ++found_;
 }
 
+// The store's connections have no mutex of their own (SQLITE_OPEN_NOMUTEX), so a column's
+// value is read through its sqlite3_value: one call into the statement per column rather than
+// one for each thing asked of it, which counts for the millions of rows of a check.
 std::string_view RowCheck::text(int column, const char* name, std::uint32_t width) {
-  const int type = sqlite3_column_type(row_, column);
-  if (type == SQLITE_BLOB) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  if (sqlite3_value_type(v) == SQLITE_BLOB) {
     fault(column, name, "a BLOB, not a text");
     return {};
   }
-  const std::string_view text = column_text(row_, column);
+  const std::string_view text = value_text(v);
   const std::size_t most = width - 1;
   if (text.size() > most) {
     fault(column, name,
@@ -99,11 +107,12 @@ std::string_view RowCheck::text(int column, const char* name, std::uint32_t widt
 }
 
 double RowCheck::amount(int column, const char* name) {
-  switch (sqlite3_column_type(row_, column)) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return 0.0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-      const double value = sqlite3_column_double(row_, column);
+      const double value = sqlite3_value_double(v);
       if (std::isfinite(value)) return value;
       fault(column, name, "amount is not a finite number");
       return 0.0;
@@ -111,7 +120,7 @@ double RowCheck::amount(int column, const char* name) {
     case SQLITE_TEXT: {
       // A REAL column keeps a text only when it reads as no number; the texts 'nan', 'inf' and
       // '-inf' are how the store keeps amounts that are not finite.
-      const std::string_view text = column_text(row_, column);
+      const std::string_view text = value_text(v);
       fault(column, name,
             text == "nan" || text == "inf" || text == "-inf" ? "amount is not a finite number"
                                                              : "a text that is no number");
@@ -122,13 +131,14 @@ double RowCheck::amount(int column, const char* name) {
 }
 
 DateBytes RowCheck::date(int column, const char* name) {
-  const int type = sqlite3_column_type(row_, column);
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  const int type = sqlite3_value_type(v);
   if (type == SQLITE_NULL) return {0, 0, 0, 0};
   if (type != SQLITE_TEXT) {
     fault(column, name, type_word(type) + ", not a date 'YYYY-MM-DD'");
     return {0, 0, 0, 0};
   }
-  const std::string_view text = column_text(row_, column);
+  const std::string_view text = value_text(v);
   if (text.empty()) return {0, 0, 0, 0};
   DateBytes out{};
   switch (parse_date_text(text, out)) {
@@ -140,13 +150,14 @@ DateBytes RowCheck::date(int column, const char* name) {
 }
 
 std::int32_t RowCheck::whole(int column, const char* name) {
-  const int type = sqlite3_column_type(row_, column);
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  const int type = sqlite3_value_type(v);
   if (type == SQLITE_NULL) return 0;
   if (type != SQLITE_INTEGER) {
     fault(column, name, type_word(type) + ", not a whole number");
     return 0;
   }
-  const std::int64_t value = sqlite3_column_int64(row_, column);
+  const std::int64_t value = sqlite3_value_int64(v);
   if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
     fault(column, name, "whole number beyond the LONG range");
     return 0;
