@@ -32,7 +32,7 @@ bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::si
       say(o.db_path + " is not a database of the host's schema: it lacks " + list);
       return false;
     }
-    read = read_payroll(db, o.period, o.employee);
+    read = read_payroll(db, o.db_path, o.period, o.employee, o.jobs);
     check_related_rows(db, o.db_path, read.payroll, read.faults, o.jobs);
   }
   payroll = std::move(read.payroll);

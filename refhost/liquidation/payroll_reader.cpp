@@ -1,9 +1,14 @@
 #include "refhost/liquidation/payroll_reader.h"
 
+#include <algorithm>
+#include <exception>
 #include <map>
+#include <thread>
+#include <tuple>
 
 #include "host/host_records.h"
 #include "refhost/liquidation/row_check.h"
+#include "refhost/liquidation/rowid_shares.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -63,20 +68,22 @@ enum MspColumn {
 
 Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& faults) {
   Loan loan;
-  loan.employee = std::string(column_text(s, kEmpleado));
-  loan.number = std::string(column_text(s, kPrestamo));
   const RecordBytes r{loan.msp.data(), CUOPR_MSP_SIZE};
   RowCheck row(
       s,
-      [&loan, index](DataFault& f) {
+      [s, index](DataFault& f) {
         f.table = "MSP";
-        f.key = loan_name(loan);
+        f.key = "EMPLEADO " + sql_quoted(column_text(s, kEmpleado)) + ", N_PRESTAMO " +
+                sql_quoted(column_text(s, kPrestamo));
         f.loans = {index};
       },
       faults);
+  // The key is checked before it is taken as text: once taken as text, a BLOB reads as one.
   write_nul_text(r, msp::EMPLEADO.offset, msp::EMPLEADO.width, row.text(kEmpleado, "EMPLEADO", msp::EMPLEADO.width));
   write_nul_text(r, msp::N_PRESTAMO.offset, msp::N_PRESTAMO.width,
                  row.text(kPrestamo, "N_PRESTAMO", msp::N_PRESTAMO.width));
+  loan.employee = std::string(column_text(s, kEmpleado));
+  loan.number = std::string(column_text(s, kPrestamo));
   write_date_bytes(r, msp::F_Prestamo, row.date(kFPrestamo, "F_Prestamo"));
   write_real(r, msp::Valor, row.amount(kValor, "Valor"));
   write_real(r, msp::Valor_P, row.amount(kValorP, "Valor_P"));
@@ -143,28 +150,117 @@ void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p, s
   }
 }
 
+constexpr const char* kLoanColumns =
+    "EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota, Porc_Cargo, Base_Dias";
+
+// A loan as a share of MSP read it, before the loans of all shares are put in key order.
+struct LoanRead {
+  Loan loan;
+  std::int64_t rowid = 0;
+  std::string concept_set;
+  std::vector<DataFault> faults;  // their loan is named once the loan has its place
+};
+
+bool binary_collation(Database& db, const char* column) {
+  const char* collation = nullptr;
+  return sqlite3_table_column_metadata(db.handle(), "main", "MSP", column, nullptr, &collation, nullptr, nullptr,
+                                       nullptr) == SQLITE_OK &&
+         collation != nullptr && sqlite3_stricmp(collation, "BINARY") == 0;
+}
+
+// The loans read in rowid shares side by side, one connection each, then put in the order of
+// ORDER BY EMPLEADO, N_PRESTAMO: texts of the BINARY collation compare as their bytes, and the
+// rows of one key follow in rowid order, as the index keeps them. False when the keys are not
+// all such texts; the loans are then read in one ordered query instead.
+bool read_loans_in_shares(Database& db, const std::string& db_path, unsigned parts, std::vector<LoanRead*>& order,
+                          std::vector<std::vector<LoanRead>>& shares) {
+  if (!binary_collation(db, "EMPLEADO") || !binary_collation(db, "N_PRESTAMO")) return false;
+  const std::vector<RowidRange> ranges = rowid_shares(db, "MSP", parts);
+  if (ranges.size() < 2) return false;
+
+  shares.assign(ranges.size(), {});
+  std::vector<char> keys_are_texts(ranges.size(), 1);
+  std::vector<std::exception_ptr> failures(ranges.size());
+  std::vector<std::thread> readers;
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    readers.emplace_back([&, k] {
+      try {
+        Database own(db_path, false, true);
+        Statement loans(own.handle(), std::string("SELECT ") + kLoanColumns + ", rowid FROM MSP" + ranges[k].where());
+        constexpr int kRowid = kBaseDias + 1;
+        while (loans.step()) {
+          sqlite3_stmt* row = loans.get();
+          if (sqlite3_column_type(row, kEmpleado) != SQLITE_TEXT ||
+              sqlite3_column_type(row, kPrestamo) != SQLITE_TEXT) {
+            keys_are_texts[k] = 0;
+            return;
+          }
+          LoanRead read;
+          read.loan = read_loan(row, 0, read.faults);
+          read.rowid = sqlite3_column_int64(row, kRowid);
+          read.concept_set = std::string(column_text(row, kCmp));
+          shares[k].push_back(std::move(read));
+        }
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  for (const auto& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  if (std::find(keys_are_texts.begin(), keys_are_texts.end(), 0) != keys_are_texts.end()) return false;
+
+  for (auto& share : shares)
+    for (auto& read : share) order.push_back(&read);
+  const auto before = [](const LoanRead* a, const LoanRead* b) {
+    return std::tie(a->loan.employee, a->loan.number, a->rowid) < std::tie(b->loan.employee, b->loan.number, b->rowid);
+  };
+  // Loans are mostly stored in key order already.
+  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+  return true;
+}
+
 }  // namespace
 
-PayrollRead read_payroll(Database& db, const std::string& period, const std::optional<std::string>& employee) {
+PayrollRead read_payroll(Database& db, const std::string& db_path, const std::string& period,
+                         const std::optional<std::string>& employee, unsigned parts) {
   PayrollRead out;
   Payroll& p = out.payroll;
   read_period(db, period, p.period, out.faults);
 
-  Statement loans(db.handle(),
-                  "SELECT EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota, "
-                  "Porc_Cargo, Base_Dias FROM MSP WHERE ?1 IS NULL OR EMPLEADO = ?1 ORDER BY EMPLEADO, N_PRESTAMO");
-  if (employee)
-    loans.bind(1, std::string_view(*employee));
-  else
-    loans.bind_null(1);
   ConceptSetUsers users;
-  while (loans.step()) {
+  auto add_loan = [&](Loan loan, std::string_view concept_set) {
     const std::size_t index = p.loans.size();
-    p.loans.push_back(read_loan(loans.get(), index, out.faults));
-    const std::string_view set = column_text(loans.get(), kCmp);
-    auto found = users.find(set);
-    if (found == users.end()) found = users.emplace(std::string(set), std::vector<std::size_t>{}).first;
+    p.loans.push_back(std::move(loan));
+    auto found = users.find(concept_set);
+    if (found == users.end()) found = users.emplace(std::string(concept_set), std::vector<std::size_t>{}).first;
     found->second.push_back(index);
+  };
+
+  std::vector<LoanRead*> order;
+  std::vector<std::vector<LoanRead>> shares;
+  if (parts > 1 && !employee && read_loans_in_shares(db, db_path, parts, order, shares)) {
+    p.loans.reserve(order.size());
+    for (LoanRead* read : order) {
+      for (auto& fault : read->faults) {
+        fault.loans = {p.loans.size()};
+        out.faults.push_back(std::move(fault));
+      }
+      add_loan(std::move(read->loan), read->concept_set);
+    }
+    shares.clear();
+  } else {
+    Statement loans(db.handle(), std::string("SELECT ") + kLoanColumns +
+                                     " FROM MSP WHERE ?1 IS NULL OR EMPLEADO = ?1 ORDER BY EMPLEADO, N_PRESTAMO");
+    if (employee)
+      loans.bind(1, std::string_view(*employee));
+    else
+      loans.bind_null(1);
+    while (loans.step()) {
+      const std::size_t index = p.loans.size();
+      add_loan(read_loan(loans.get(), index, out.faults), column_text(loans.get(), kCmp));
+    }
   }
   check_duplicate_keys(p.loans, out.faults);
   read_concept_sets(db, users, p, out.faults);

@@ -19,9 +19,11 @@ struct PayrollRead {
   std::vector<DataFault> faults;
 };
 
-// Every loan of the database, or only the employee's. Throws std::runtime_error when a table
-// that the run needs cannot be read at all.
-PayrollRead read_payroll(Database& db, const std::string& period, const std::optional<std::string>& employee);
+// Every loan of the database, or only the employee's. With `parts` above 1, that many
+// connections to db_path read the loans side by side; the payroll and its faults are the same.
+// Throws std::runtime_error when a table that the run needs cannot be read at all.
+PayrollRead read_payroll(Database& db, const std::string& db_path, const std::string& period,
+                         const std::optional<std::string>& employee, unsigned parts);
 
 // The rows that the host routines and the statement on LIB will read for these loans: the
 // salary records (HSL), the balances of their capital concepts (BALANCES) and their

@@ -12,6 +12,7 @@
 #include "refhost/lib_layout.h"
 #include "refhost/liquidation/payroll_reader.h"
 #include "refhost/liquidation/row_check.h"
+#include "refhost/liquidation/rowid_shares.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -89,41 +90,6 @@ std::string_view capital_concept(const Payroll& p, const Loan& loan) {
   const auto& cmp = p.concept_sets[loan.concept_set].cmp;
   const RecordBytes r{const_cast<std::uint8_t*>(cmp.data()), CUOPR_CMP_SIZE};
   return clip(text_of(r, cmp::CPTO_K));
-}
-
-// A share of a table's rows by rowid, so that several connections can read one table each
-// its own part, in rowid order; `whole` reads the table as it stands (also one without rowid).
-struct RowidRange {
-  bool whole = true;
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-  std::string where() const {
-    return whole ? std::string() : " WHERE rowid BETWEEN " + std::to_string(first) + " AND " + std::to_string(last);
-  }
-};
-
-std::vector<RowidRange> rowid_shares(Database& db, const char* table, unsigned parts) {
-  std::vector<RowidRange> shares(parts);  // all whole when the rowids cannot be had
-  if (parts <= 1) return shares;
-  sqlite3_stmt* raw = nullptr;
-  // Two subqueries: each is answered from one end of the table's b-tree, where one query of
-  // both would scan the whole table.
-  const std::string sql =
-      std::string("SELECT (SELECT min(rowid) FROM ") + table + "), (SELECT max(rowid) FROM " + table + ")";
-  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &raw, nullptr) == SQLITE_OK && sqlite3_step(raw) == SQLITE_ROW &&
-      sqlite3_column_type(raw, 0) == SQLITE_INTEGER) {
-    const std::int64_t low = sqlite3_column_int64(raw, 0), high = sqlite3_column_int64(raw, 1);
-    const std::int64_t span = (high - low) / parts + 1;
-    for (unsigned i = 0; i < parts; ++i) {
-      shares[i].whole = false;
-      shares[i].first = low + span * i;
-      shares[i].last = i + 1 == parts ? high : low + span * (i + 1) - 1;
-    }
-  } else {
-    shares.resize(1);
-  }
-  sqlite3_finalize(raw);
-  return shares;
 }
 
 std::string loan_key_text(const LoanKey& key) {

@@ -73,9 +73,9 @@ RowCheck::RowCheck(sqlite3_stmt* row, FaultPlace place, std::vector<DataFault>& 
 
 void RowCheck::fault(int column, const char* name, std::string problem) {
   DataFault f;
+  f.value = sql_literal(row_, column);  // before the place reads any column as text
   place_(f);
   f.column = name;
-  f.value = sql_literal(row_, column);
   f.problem = std::move(problem);
   faults_.push_back(std::move(f));
   ++found_;

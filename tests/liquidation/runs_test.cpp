@@ -55,6 +55,44 @@ TEST(Jobs, MoreWorkersThanLoansAndStandardOutput) {
   EXPECT_NE(many.err.find("5 workers"), std::string::npos) << many.err;
 }
 
+// Workers read the loans side by side and put them in key order themselves: loans stored out
+// of key order, and keys of a collation of the database's own (NOCASE orders 'e...' among
+// 'E...'), still come out in the order of one process.
+TEST(Jobs, LoansOutOfKeyOrderOrOfAnotherCollationKeepTheOrderOfOneProcess) {
+  const ScratchFolder f;
+  const std::string shuffled = f.path("shuffled.db"), nocase = f.path("nocase.db");
+  fs::copy_file(demo_database(kEmployees), shuffled);
+  run_sql(shuffled,
+          "CREATE TEMP TABLE loans AS SELECT * FROM MSP; DELETE FROM MSP;"
+          "INSERT INTO MSP SELECT * FROM loans ORDER BY N_PRESTAMO DESC, EMPLEADO DESC;");
+  fs::copy_file(demo_database(kEmployees), nocase);
+  std::string lower;
+  for (const std::string table : {"MSP", "HSL", "BALANCES", "LIB"})
+    lower += "UPDATE " + table + " SET EMPLEADO = lower(EMPLEADO) WHERE EMPLEADO IN (SELECT EMPLEADO FROM picked);";
+  run_sql(nocase,
+          "CREATE TEMP TABLE picked AS SELECT DISTINCT EMPLEADO FROM MSP WHERE rowid % 3 = 0;" + lower +
+              "CREATE TEMP TABLE loans AS SELECT * FROM MSP; DROP TABLE MSP;"
+              "CREATE TABLE MSP (EMPLEADO TEXT NOT NULL COLLATE NOCASE, N_PRESTAMO TEXT NOT NULL, CMP TEXT NOT NULL,"
+              " F_Prestamo TEXT, Valor REAL NOT NULL DEFAULT 0, Valor_P REAL NOT NULL DEFAULT 0,"
+              " Clase TEXT NOT NULL DEFAULT '', I REAL NOT NULL DEFAULT 0, Per_I INTEGER NOT NULL DEFAULT 0,"
+              " F_Ult_Int TEXT, Cuota REAL NOT NULL DEFAULT 0, Porc_Cargo REAL NOT NULL DEFAULT 0,"
+              " Base_Dias TEXT NOT NULL DEFAULT '');"
+              "INSERT INTO MSP SELECT * FROM loans; CREATE INDEX MSP_LOAN ON MSP (EMPLEADO, N_PRESTAMO);");
+  const CommandResult original = liquidate(demo_database(kEmployees), {});
+  ASSERT_EQ(original.status, 0) << original.err;
+  for (const std::string& db : {shuffled, nocase}) {
+    const CommandResult one = liquidate(db, {});
+    const CommandResult four = liquidate(db, {"--jobs", "4"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(four.out, one.out) << db;
+  }
+  EXPECT_EQ(liquidate(shuffled, {}).out, original.out);
+  const auto nocase_rows = parse_csv_rows(liquidate(nocase, {}).out);
+  EXPECT_EQ(nocase_rows.size(), parse_csv_rows(original.out).size());
+  EXPECT_NE(nocase_rows.front().employee, nocase_rows.back().employee);
+}
+
 // RESULTS as the rows of an output say it must be: numbered within each loan, amounts bit
 // for bit (printed at 17 digits, as query_text prints them).
 std::string results_of(const std::vector<CsvRow>& rows) {
