@@ -92,10 +92,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   }
 
   const std::vector<LoanResult> results = collector.results();
-  RowOutput rows(o.format);
-  for (std::size_t i = 0; i < results.size(); ++i)
-    for (const auto& row : results[i].rows) rows.row(payroll.loans[i], row.concept_code, row.amount);
-  const std::string text = rows.finish();
+  const std::string text = rows_text(o.format, payroll, results, o.jobs);
   if (out) {
     out->write(text);
     out->finish();

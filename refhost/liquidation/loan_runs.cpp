@@ -48,7 +48,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
   std::vector<Worker*> polled;
   char chunk[64 * 1024];
 
-  auto handle = [&](Worker& w, Frame frame) {
+  auto handle = [&](Worker& w, const Frame& frame) {
     std::size_t loan = 0;
     switch (frame.kind) {
       case FrameKind::result: {
@@ -65,7 +65,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
         if (ends && !end.ended) end = {true, loan};
         break;
       }
-      case FrameKind::failure: failure = worker_name(w) + ": " + frame.payload; break;
+      case FrameKind::failure: failure = worker_name(w) + ": " + std::string(frame.payload); break;
       default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
     }
   };
@@ -97,7 +97,9 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
         continue;
       }
       w.buffer.append(chunk, static_cast<std::size_t>(n));
-      while (auto frame = take_frame(w.buffer)) handle(w, std::move(*frame));
+      std::size_t used = 0;
+      while (auto frame = next_frame(w.buffer, used)) handle(w, *frame);
+      w.buffer.erase(0, used);
     }
     // Once the program is to end, or a worker failed, the others' work is of no use.
     if (end.ended || !failure.empty()) {

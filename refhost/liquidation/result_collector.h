@@ -33,7 +33,8 @@ private:
   AtomicFile* trace_;
   StatusLine& status_;
   StopPrompt& prompt_;
-  std::vector<std::optional<LoanResult>> results_;
+  std::vector<LoanResult> results_;
+  std::vector<char> arrived_;
   std::size_t done_ = 0;
   std::size_t next_trace_ = 0;
   std::size_t trace_records_ = 0;

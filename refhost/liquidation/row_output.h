@@ -5,25 +5,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "refhost/liquidation/loan_runner.h"
 #include "refhost/liquidation/payroll.h"
 
 namespace cuopr::refhost {
 
 enum class RowFormat { csv, json };
 
-class RowOutput {
-public:
-  explicit RowOutput(RowFormat format);
-  void row(const Loan& loan, std::string_view concept_code, double amount);
-  // The text so far, closed (the JSON array ends); call once.
-  std::string finish();
-
-private:
-  RowFormat format_;
-  std::string text_;
-  bool first_ = true;
-};
+// The whole text of the loans' rows, in loan order; `parts` threads write its pieces side by
+// side, which changes nothing of the text.
+std::string rows_text(RowFormat format, const Payroll& payroll, const std::vector<LoanResult>& results, unsigned parts);
 
 // A CSV field, quoted when it holds a comma, a quote, a line break or blanks at either end.
 std::string csv_field(std::string_view text);

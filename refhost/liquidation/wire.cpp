@@ -58,14 +58,14 @@ void append_frame(std::string& out, FrameKind kind, std::string_view payload) {
   out.append(payload);
 }
 
-std::optional<Frame> take_frame(std::string& buffer) {
-  if (buffer.size() < kHeader) return std::nullopt;
+std::optional<Frame> next_frame(std::string_view buffer, std::size_t& used) {
+  const std::string_view rest = buffer.substr(used);
+  if (rest.size() < kHeader) return std::nullopt;
   std::uint32_t size = 0;
-  std::memcpy(&size, buffer.data() + 1, sizeof size);
-  if (buffer.size() < kHeader + size) return std::nullopt;
-  Frame frame{static_cast<FrameKind>(buffer[0]), buffer.substr(kHeader, size)};
-  buffer.erase(0, kHeader + size);
-  return frame;
+  std::memcpy(&size, rest.data() + 1, sizeof size);
+  if (rest.size() - kHeader < size) return std::nullopt;
+  used += kHeader + size;
+  return Frame{static_cast<FrameKind>(rest[0]), rest.substr(kHeader, size)};
 }
 
 std::string encode_result(std::size_t loan, const LoanResult& r) {

@@ -25,13 +25,15 @@ inline constexpr char kAnswerGoOn = 'G';
 
 struct Frame {
   FrameKind kind;
-  std::string payload;
+  std::string_view payload;  // inside the buffer that it was read from
 };
 
 // Appends a frame to `out`.
 void append_frame(std::string& out, FrameKind kind, std::string_view payload);
-// Takes the first whole frame off the front of `buffer`; nothing when it has none yet.
-std::optional<Frame> take_frame(std::string& buffer);
+// The whole frame that starts at `used` in `buffer`, moving `used` past it; nothing when the
+// buffer holds no whole frame there yet. The caller drops the bytes used once it has read
+// all it can, rather than moving the rest of the buffer forward after every frame.
+std::optional<Frame> next_frame(std::string_view buffer, std::size_t& used);
 
 std::string encode_result(std::size_t loan, const LoanResult& result);
 // Throws std::runtime_error on a payload that is not a result.

@@ -55,6 +55,19 @@ TEST(Jobs, MoreWorkersThanLoansAndStandardOutput) {
   EXPECT_NE(many.err.find("5 workers"), std::string::npos) << many.err;
 }
 
+// A large payroll's rows are written in pieces side by side and put together as one text.
+TEST(Jobs, ALargePayrollsRowsComeOutAsFromOneProcess) {
+  const std::string db = demo_database(10000);
+  for (const std::string format : {"csv", "json"}) {
+    const CommandResult one = liquidate(db, {"--format", format});
+    const CommandResult three = liquidate(db, {"--format", format, "--jobs", "3"});
+    ASSERT_EQ(one.status, 0) << one.err;
+    ASSERT_EQ(three.status, 0) << three.err;
+    EXPECT_GT(one.out.size(), 500000u);
+    EXPECT_EQ(three.out, one.out) << format;
+  }
+}
+
 // Workers read the loans side by side and put them in key order themselves: loans stored out
 // of key order, and keys of a collation of the database's own (NOCASE orders 'e...' among
 // 'E...'), still come out in the order of one process.
