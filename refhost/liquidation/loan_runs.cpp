@@ -44,6 +44,8 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
   RunEnd end;
   std::string failure;
   std::size_t received = 0;
+  std::vector<char> reported(payroll.loans.size(), 0);
+  const Worker* ending = nullptr;  // the worker whose stop prompt ended the program
   std::vector<pollfd> fds;
   std::vector<Worker*> polled;
   char chunk[64 * 1024];
@@ -53,7 +55,10 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
     switch (frame.kind) {
       case FrameKind::result: {
         LoanResult r = decode_result(frame.payload, loan);
-        if (loan < w.first || loan >= w.end) throw std::runtime_error(worker_name(w) + " reported a loan not its own");
+        if (loan >= reported.size() || reported[loan] != 0)
+          throw std::runtime_error(worker_name(w) + " reported loan " + std::to_string(loan + 1) +
+                                   (loan >= reported.size() ? ", which is no loan of the run" : " a second time"));
+        reported[loan] = 1;
         observer.loan_done(loan, std::move(r));
         ++received;
         break;
@@ -62,7 +67,10 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
         const std::string message = decode_question(frame.payload, loan);
         const bool ends = end.ended || observer.stop_prompt(loan, message);
         write_all(w.to_worker, std::string(1, ends ? kAnswerEnd : kAnswerGoOn));
-        if (ends && !end.ended) end = {true, loan};
+        if (ends && !end.ended) {
+          end = {true, loan};
+          ending = &w;
+        }
         break;
       }
       case FrameKind::failure: failure = worker_name(w) + ": " + std::string(frame.payload); break;
@@ -104,7 +112,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSou
     // Once the program is to end, or a worker failed, the others' work is of no use.
     if (end.ended || !failure.empty()) {
       for (auto& w : workers)
-        if (w.open && !(end.ended && end.loan >= w.first && end.loan < w.end)) {
+        if (w.open && &w != ending) {
           kill(w.pid, SIGKILL);
           w.open = false;
         }

@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 #include "refhost/liquidation/interrupt.h"
@@ -27,11 +30,14 @@ void close_fd(int& fd) {
   fd = -1;
 }
 
-// The child's side: liquidates loans [first, end) and reports each to the parent. Leaves
-// only through _exit: the parent's objects copied into the child (its temporary files among
-// them) must not be cleaned up from here.
-[[noreturn]] void worker_main(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, std::size_t first,
-                              std::size_t end, int to_parent, int from_parent) {
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter is shared between processes");
+
+// The child's side: liquidates the runs of loans that it takes from the shared counter and
+// reports each loan to the parent. Leaves only through _exit: the parent's objects copied into
+// the child (its temporary files among them) must not be cleaned up from here.
+[[noreturn]] void worker_main(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source,
+                              std::atomic<std::uint64_t>& next_loan, std::size_t run_length, int to_parent,
+                              int from_parent) {
   std::string pending;
   auto last_flush = std::chrono::steady_clock::now();
   auto flush = [&] {
@@ -53,14 +59,19 @@ void close_fd(int& fd) {
       return n != 1 || answer != kAnswerGoOn;
     };
     LoanRunner runner(payroll, entry, answers, ask_parent);
-    for (std::size_t i = first; i < end; ++i) {
-      auto result = runner.run(i);
-      if (!result) {
-        flush();
-        _exit(kWorkerEnded);
+    const std::size_t loans = payroll.loans.size();
+    for (;;) {
+      const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
+      if (first >= loans) break;
+      for (std::size_t i = first; i < std::min(first + run_length, loans); ++i) {
+        auto result = runner.run(i);
+        if (!result) {
+          flush();
+          _exit(kWorkerEnded);
+        }
+        append_frame(pending, FrameKind::result, encode_result(i, *result));
+        if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
       }
-      append_frame(pending, FrameKind::result, encode_result(i, *result));
-      if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
     }
     flush();
     _exit(0);
@@ -84,10 +95,7 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string worker_name(const Worker& w) {
-  return "worker " + std::to_string(w.number) + " (loans " + std::to_string(w.first + 1) + " to " +
-         std::to_string(w.end) + ")";
-}
+std::string worker_name(const Worker& w) { return "worker " + std::to_string(w.number); }
 
 std::string exit_text(int status) {
   if (WIFSIGNALED(status))
@@ -98,12 +106,20 @@ std::string exit_text(int status) {
 WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs) {
   const std::size_t n = payroll.loans.size();
   const std::size_t count = std::min<std::size_t>(jobs, n);
+  // Some 64 runs a worker: a run is short enough that the workers end close together, and
+  // long enough that taking it costs nothing beside liquidating it.
+  run_length_ = std::max<std::size_t>(1, n / (std::max<std::size_t>(count, 1) * 64));
+  void* shared = mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                      -1, 0);
+  if (shared == MAP_FAILED) throw std::runtime_error(std::string("cannot share memory: ") + std::strerror(errno));
+  next_loan_ = new (shared) std::atomic<std::uint64_t>(0);
   std::fflush(nullptr);
   try {
-    for (std::size_t k = 0; k < count; ++k) start(payroll, entry, source, n * k / count, n * (k + 1) / count);
+    for (std::size_t k = 0; k < count; ++k) start(payroll, entry, source);
   } catch (...) {
     kill_all();
     reap();
+    munmap(next_loan_, sizeof *next_loan_);
     throw;
   }
 }
@@ -111,6 +127,7 @@ WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSo
 WorkerPool::~WorkerPool() {
   kill_all();
   reap();
+  munmap(next_loan_, sizeof *next_loan_);
 }
 
 void WorkerPool::kill_all() {
@@ -132,8 +149,7 @@ void WorkerPool::reap(Worker& w) {
   w.reaped = true;
 }
 
-void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, std::size_t first,
-                       std::size_t end) {
+void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source) {
   int up[2], down[2];
   if (pipe2(up, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(down, O_CLOEXEC) != 0) {
@@ -159,7 +175,7 @@ void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const AnswerSo
     }
     close(up[0]);
     close(down[1]);
-    worker_main(payroll, entry, source, first, end, up[1], down[0]);
+    worker_main(payroll, entry, source, *next_loan_, run_length_, up[1], down[0]);
   }
   close(up[1]);
   close(down[0]);
@@ -168,8 +184,6 @@ void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const AnswerSo
   w.pid = pid;
   w.from_worker = up[0];
   w.to_worker = down[1];
-  w.first = first;
-  w.end = end;
   w.open = true;
   workers_.push_back(std::move(w));
 }
