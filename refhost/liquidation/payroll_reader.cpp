@@ -1,8 +1,12 @@
 #include "refhost/liquidation/payroll_reader.h"
 
 #include <algorithm>
+#include <barrier>
+#include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <thread>
 #include <tuple>
 
@@ -153,14 +157,6 @@ void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p, s
 constexpr const char* kLoanColumns =
     "EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota, Porc_Cargo, Base_Dias";
 
-// A loan as a share of MSP read it, before the loans of all shares are put in key order.
-struct LoanRead {
-  Loan loan;
-  std::int64_t rowid = 0;
-  std::string concept_set;
-  std::vector<DataFault> faults;  // their loan is named once the loan has its place
-};
-
 bool binary_collation(Database& db, const char* column) {
   const char* collation = nullptr;
   return sqlite3_table_column_metadata(db.handle(), "main", "MSP", column, nullptr, &collation, nullptr, nullptr,
@@ -168,56 +164,121 @@ bool binary_collation(Database& db, const char* column) {
          collation != nullptr && sqlite3_stricmp(collation, "BINARY") == 0;
 }
 
-// The loans read in rowid shares side by side, one connection each, then put in the order of
-// ORDER BY EMPLEADO, N_PRESTAMO: texts of the BINARY collation compare as their bytes, and the
-// rows of one key follow in rowid order, as the index keeps them. False when the keys are not
-// all such texts; the loans are then read in one ordered query instead.
-bool read_loans_in_shares(Database& db, const std::string& db_path, unsigned parts, std::vector<LoanRead*>& order,
-                          std::vector<std::vector<LoanRead>>& shares) {
+std::int64_t count_of(Database& db, const RowidRange& range) {
+  Statement count(db.handle(), "SELECT count(*) FROM MSP" + range.where());
+  return count.step() ? sqlite3_column_int64(count.get(), 0) : 0;
+}
+
+// What one share of MSP gave: the faults of its loans and the loans of each concept set, by
+// their places in the payroll.
+struct ShareRead {
+  std::vector<DataFault> faults;
+  ConceptSetUsers users;
+  bool as_counted = true;  // as many loans as counted, their keys texts in key order
+  std::exception_ptr failure;
+};
+
+bool in_key_order(const Loan& before, const Loan& after) {
+  return std::tie(before.employee, before.number) <= std::tie(after.employee, after.number);
+}
+
+// The loans read in rowid shares side by side, one connection each, each straight into its
+// place. That place is right when MSP keeps its loans in key order: texts of the BINARY
+// collation compare as their bytes, and the rows of one key follow in rowid order as the index
+// keeps them, so rowid order is then the order of ORDER BY EMPLEADO, N_PRESTAMO. False when it
+// is not so; the loans are then read in one ordered query instead.
+bool read_loans_in_shares(Database& db, const std::string& db_path, unsigned parts, Payroll& p,
+                          std::vector<DataFault>& faults, ConceptSetUsers& users) {
   if (!binary_collation(db, "EMPLEADO") || !binary_collation(db, "N_PRESTAMO")) return false;
   const std::vector<RowidRange> ranges = rowid_shares(db, "MSP", parts);
   if (ranges.size() < 2) return false;
 
-  shares.assign(ranges.size(), {});
-  std::vector<char> keys_are_texts(ranges.size(), 1);
-  std::vector<std::exception_ptr> failures(ranges.size());
+  const std::size_t count = ranges.size();
+  std::vector<std::size_t> first(count + 1, 0);
+  std::vector<ShareRead> shares(count);
+  // The readers count their shares, then the loans get their storage, which the readers touch
+  // first side by side: a million loans are some 300 MB of fresh memory, whose first touch
+  // costs a page fault a page. Then the loans are made in it and each reader reads its own.
+  bool storage_ready = false;
+  std::barrier counted(static_cast<std::ptrdiff_t>(count), [&]() noexcept {
+    for (std::size_t k = 0; k < count; ++k) first[k + 1] += first[k];
+    try {
+      p.loans.reserve(first[count]);
+      storage_ready = true;
+    } catch (...) {
+      shares[0].failure = std::current_exception();
+    }
+  });
+  std::barrier touched(static_cast<std::ptrdiff_t>(count), [&]() noexcept {
+    try {
+      if (storage_ready) p.loans.resize(first[count]);
+    } catch (...) {
+      storage_ready = false;
+      shares[0].failure = std::current_exception();
+    }
+  });
   std::vector<std::thread> readers;
-  for (std::size_t k = 0; k < ranges.size(); ++k) {
+  for (std::size_t k = 0; k < count; ++k) {
     readers.emplace_back([&, k] {
+      ShareRead& share = shares[k];
+      std::unique_ptr<Database> own;
       try {
-        Database own(db_path, false, true);
-        Statement loans(own.handle(), std::string("SELECT ") + kLoanColumns + ", rowid FROM MSP" + ranges[k].where());
-        constexpr int kRowid = kBaseDias + 1;
+        own = std::make_unique<Database>(db_path, false, true);
+        first[k + 1] = static_cast<std::size_t>(count_of(*own, ranges[k]));
+      } catch (...) {
+        share.failure = std::current_exception();
+      }
+      counted.arrive_and_wait();
+      if (storage_ready)
+        std::memset(static_cast<void*>(p.loans.data() + first[k]), 0, (first[k + 1] - first[k]) * sizeof(Loan));
+      touched.arrive_and_wait();
+      if (!storage_ready || share.failure) return;
+      try {
+        Statement loans(own->handle(), std::string("SELECT ") + kLoanColumns + " FROM MSP" + ranges[k].where());
+        std::size_t index = first[k];
         while (loans.step()) {
           sqlite3_stmt* row = loans.get();
-          if (sqlite3_column_type(row, kEmpleado) != SQLITE_TEXT ||
+          if (index == first[k + 1] || sqlite3_column_type(row, kEmpleado) != SQLITE_TEXT ||
               sqlite3_column_type(row, kPrestamo) != SQLITE_TEXT) {
-            keys_are_texts[k] = 0;
+            share.as_counted = false;
             return;
           }
-          LoanRead read;
-          read.loan = read_loan(row, 0, read.faults);
-          read.rowid = sqlite3_column_int64(row, kRowid);
-          read.concept_set = std::string(column_text(row, kCmp));
-          shares[k].push_back(std::move(read));
+          p.loans[index] = read_loan(row, index, share.faults);
+          if (index > first[k] && !in_key_order(p.loans[index - 1], p.loans[index])) {
+            share.as_counted = false;
+            return;
+          }
+          const std::string_view set = column_text(row, kCmp);
+          auto found = share.users.find(set);
+          if (found == share.users.end())
+            found = share.users.emplace(std::string(set), std::vector<std::size_t>{}).first;
+          found->second.push_back(index);
+          ++index;
         }
+        share.as_counted = index == first[k + 1];
       } catch (...) {
-        failures[k] = std::current_exception();
+        share.failure = std::current_exception();
       }
     });
   }
   for (auto& reader : readers) reader.join();
-  for (const auto& failure : failures)
-    if (failure) std::rethrow_exception(failure);
-  if (std::find(keys_are_texts.begin(), keys_are_texts.end(), 0) != keys_are_texts.end()) return false;
+  for (const auto& share : shares)
+    if (share.failure) std::rethrow_exception(share.failure);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!shares[k].as_counted) return false;
+    // Where one share ends and the next begins.
+    if (first[k] > 0 && first[k] < first[k + 1] && !in_key_order(p.loans[first[k] - 1], p.loans[first[k]]))
+      return false;
+  }
 
-  for (auto& share : shares)
-    for (auto& read : share) order.push_back(&read);
-  const auto before = [](const LoanRead* a, const LoanRead* b) {
-    return std::tie(a->loan.employee, a->loan.number, a->rowid) < std::tie(b->loan.employee, b->loan.number, b->rowid);
-  };
-  // Loans are mostly stored in key order already.
-  if (!std::is_sorted(order.begin(), order.end(), before)) std::sort(order.begin(), order.end(), before);
+  for (auto& share : shares) {
+    faults.insert(faults.end(), std::make_move_iterator(share.faults.begin()),
+                  std::make_move_iterator(share.faults.end()));
+    for (auto& [set, loans] : share.users) {
+      auto& all = users[set];
+      all.insert(all.end(), loans.begin(), loans.end());
+    }
+  }
   return true;
 }
 
@@ -230,27 +291,8 @@ PayrollRead read_payroll(Database& db, const std::string& db_path, const std::st
   read_period(db, period, p.period, out.faults);
 
   ConceptSetUsers users;
-  auto add_loan = [&](Loan loan, std::string_view concept_set) {
-    const std::size_t index = p.loans.size();
-    p.loans.push_back(std::move(loan));
-    auto found = users.find(concept_set);
-    if (found == users.end()) found = users.emplace(std::string(concept_set), std::vector<std::size_t>{}).first;
-    found->second.push_back(index);
-  };
-
-  std::vector<LoanRead*> order;
-  std::vector<std::vector<LoanRead>> shares;
-  if (parts > 1 && !employee && read_loans_in_shares(db, db_path, parts, order, shares)) {
-    p.loans.reserve(order.size());
-    for (LoanRead* read : order) {
-      for (auto& fault : read->faults) {
-        fault.loans = {p.loans.size()};
-        out.faults.push_back(std::move(fault));
-      }
-      add_loan(std::move(read->loan), read->concept_set);
-    }
-    shares.clear();
-  } else {
+  if (parts <= 1 || employee || !read_loans_in_shares(db, db_path, parts, p, out.faults, users)) {
+    p.loans.clear();
     Statement loans(db.handle(), std::string("SELECT ") + kLoanColumns +
                                      " FROM MSP WHERE ?1 IS NULL OR EMPLEADO = ?1 ORDER BY EMPLEADO, N_PRESTAMO");
     if (employee)
@@ -259,7 +301,11 @@ PayrollRead read_payroll(Database& db, const std::string& db_path, const std::st
       loans.bind_null(1);
     while (loans.step()) {
       const std::size_t index = p.loans.size();
-      add_loan(read_loan(loans.get(), index, out.faults), column_text(loans.get(), kCmp));
+      p.loans.push_back(read_loan(loans.get(), index, out.faults));
+      const std::string_view set = column_text(loans.get(), kCmp);
+      auto found = users.find(set);
+      if (found == users.end()) found = users.emplace(std::string(set), std::vector<std::size_t>{}).first;
+      found->second.push_back(index);
     }
   }
   check_duplicate_keys(p.loans, out.faults);

@@ -72,13 +72,20 @@ private:
 
 // The loans by employee and by key; the views point into the payroll's loans.
 struct LoanIndex {
-  explicit LoanIndex(const Payroll& p) {
-    for (std::size_t i = 0; i < p.loans.size(); ++i) {
-      by_employee.add(p.loans[i].employee, i);
-      by_key.add(LoanKey{p.loans[i].employee, p.loans[i].number}, i);
-    }
-    by_employee.seal();
+  // With `side_by_side`, the two are built on two threads.
+  LoanIndex(const Payroll& p, bool side_by_side) {
+    auto employees = [&] {
+      for (std::size_t i = 0; i < p.loans.size(); ++i) by_employee.add(p.loans[i].employee, i);
+      by_employee.seal();
+    };
+    std::thread other;
+    if (side_by_side)
+      other = std::thread(employees);
+    else
+      employees();
+    for (std::size_t i = 0; i < p.loans.size(); ++i) by_key.add(LoanKey{p.loans[i].employee, p.loans[i].number}, i);
     by_key.seal();
+    if (other.joinable()) other.join();
   }
   LoanGroups<std::string_view> by_employee;
   LoanGroups<LoanKey> by_key;
@@ -194,7 +201,7 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
 // together table by table and share by share, in the order that one reader finds them.
 void check_related_rows(Database& db, const std::string& db_path, const Payroll& p, std::vector<DataFault>& faults,
                         unsigned parts) {
-  const LoanIndex index(p);
+  const LoanIndex index(p, parts > 1);
   const std::vector<RowidRange> salaries = rowid_shares(db, "HSL", parts);
   const std::vector<RowidRange> balances = rowid_shares(db, "BALANCES", parts);
   const std::vector<RowidRange> movements = rowid_shares(db, "LIB", parts);

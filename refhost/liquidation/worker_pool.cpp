@@ -109,8 +109,8 @@ WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSo
   // Some 64 runs a worker: a run is short enough that the workers end close together, and
   // long enough that taking it costs nothing beside liquidating it.
   run_length_ = std::max<std::size_t>(1, n / (std::max<std::size_t>(count, 1) * 64));
-  void* shared = mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
-                      -1, 0);
+  void* shared =
+      mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) throw std::runtime_error(std::string("cannot share memory: ") + std::strerror(errno));
   next_loan_ = new (shared) std::atomic<std::uint64_t>(0);
   std::fflush(nullptr);
