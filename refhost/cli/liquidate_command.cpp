@@ -39,7 +39,7 @@ void add_liquidate_command(CLI::App& app, int& status) {
   cmd->add_option("--trace", o->trace_path, "Write the RRU trace to FILE, one 1500-character record per line");
   cmd->add_flag("--commit", o->commit,
                 "Store the rows in RESULTS and write back MSP.F_Ult_Int / MSP.Per_I, in one transaction");
-  cmd->add_option("--jobs", o->jobs, "Worker processes, each with its own share of the loans")
+  cmd->add_option("--jobs", o->jobs, "Worker processes, each taking runs of loans as it is free")
       ->check(CLI::Range(1u, 256u))
       ->default_str("1");
   cmd->add_option("--on-sql-error", o->on_sql_error,

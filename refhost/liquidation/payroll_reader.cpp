@@ -122,6 +122,12 @@ void check_duplicate_keys(const std::vector<Loan>& loans, std::vector<DataFault>
 
 using ConceptSetUsers = std::map<std::string, std::vector<std::size_t>, std::less<>>;  // key -> loans
 
+void add_user(ConceptSetUsers& users, std::string_view concept_set, std::size_t loan) {
+  auto found = users.find(concept_set);
+  if (found == users.end()) found = users.emplace(std::string(concept_set), std::vector<std::size_t>{}).first;
+  found->second.push_back(loan);
+}
+
 void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p, std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT CPTO_K, CPTO_I, AjusteSld, CPTO_A, Valor_Min FROM CMP WHERE CMP = ?1");
   for (const auto& [key, loans] : users) {
@@ -248,11 +254,7 @@ bool read_loans_in_shares(Database& db, const std::string& db_path, unsigned par
             share.as_counted = false;
             return;
           }
-          const std::string_view set = column_text(row, kCmp);
-          auto found = share.users.find(set);
-          if (found == share.users.end())
-            found = share.users.emplace(std::string(set), std::vector<std::size_t>{}).first;
-          found->second.push_back(index);
+          add_user(share.users, column_text(row, kCmp), index);
           ++index;
         }
         share.as_counted = index == first[k + 1];
@@ -302,10 +304,7 @@ PayrollRead read_payroll(Database& db, const std::string& db_path, const std::st
     while (loans.step()) {
       const std::size_t index = p.loans.size();
       p.loans.push_back(read_loan(loans.get(), index, out.faults));
-      const std::string_view set = column_text(loans.get(), kCmp);
-      auto found = users.find(set);
-      if (found == users.end()) found = users.emplace(std::string(set), std::vector<std::size_t>{}).first;
-      found->second.push_back(index);
+      add_user(users, column_text(loans.get(), kCmp), index);
     }
   }
   check_duplicate_keys(p.loans, out.faults);
