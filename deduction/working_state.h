@@ -56,7 +56,7 @@ struct WorkingState {
   StateBlock<StatementBuffer> SQL;
   StateBlock<InterestDetails> DetInt;
 
-  bool tracing() const { return !Debug.blank(); }  // the trace switch of trace.h
+  bool tracing() const { return trace_on(Debug); }
 
   // Set when the user chose at the stop prompt to end the program: the call returns at once.
   bool program_ending = false;

@@ -12,7 +12,7 @@ template <std::size_t W>
 std::array<std::uint8_t, W> read_bytes(RecordBytes record, std::uint32_t offset) {
   std::array<std::uint8_t, W> out{};
   if (record.data != nullptr && offset <= record.size && record.size - offset >= W) {
-    std::memcpy(out.data(), record.data + offset, W);  // the usual case: the field lies inside
+    std::memcpy(out.data(), record.data + offset, W);  // inside: a big-endian machine reads it here
   } else if (record.data != nullptr && offset < record.size) {
     const std::size_t available = std::min<std::size_t>(W, record.size - offset);
     std::memcpy(out.data(), record.data + offset, available);

@@ -4,17 +4,17 @@
 // 1500 characters), touches nothing else of the record, and appends the record to RRU.
 #pragma once
 
-#include <string_view>
+#include <cstddef>
 
 #include "cuopr/host_api.h"
+#include "host/storage_forms.h"
 #include "trace/trace_line.h"
 
 namespace cuopr {
 
-inline bool trace_on(std::string_view debug_switch) {
-  for (const char c : debug_switch)
-    if (c != ' ') return true;
-  return false;
+template <std::size_t N>
+bool trace_on(const FixedText<N>& debug_switch) {
+  return !debug_switch.blank();
 }
 void trace_append(const cuopr_host_api& host, const TraceLine& line);
 

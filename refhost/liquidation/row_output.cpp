@@ -11,6 +11,7 @@ namespace cuopr::refhost {
 
 namespace {
 
+// A CSV field, quoted when it holds a comma, a quote, a line break or blanks at either end.
 // The rows of a large payroll are a few million fields: each goes straight onto the text.
 void append_csv_field(std::string& out, std::string_view text) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
@@ -27,6 +28,7 @@ void append_csv_field(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+// The shortest text that reads back to the same double ("inf", "-inf", "nan" where not finite).
 void append_amount(std::string& out, double amount) {
   if (std::isnan(amount)) {
     out.append("nan");
@@ -36,22 +38,6 @@ void append_amount(std::string& out, double amount) {
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount);
   out.append(buffer, ec == std::errc{} ? end : buffer);
 }
-
-}  // namespace
-
-std::string csv_field(std::string_view text) {
-  std::string out;
-  append_csv_field(out, text);
-  return out;
-}
-
-std::string shortest_amount(double amount) {
-  std::string out;
-  append_amount(out, amount);
-  return out;
-}
-
-namespace {
 
 // The rows of loans [first, end), without the text's opening or closing; JSON rows are
 // separated by ",\n".

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "refhost/liquidation/loan_runner.h"
@@ -17,10 +16,5 @@ enum class RowFormat { csv, json };
 // The whole text of the loans' rows, in loan order; `parts` threads write its pieces side by
 // side, which changes nothing of the text.
 std::string rows_text(RowFormat format, const Payroll& payroll, const std::vector<LoanResult>& results, unsigned parts);
-
-// A CSV field, quoted when it holds a comma, a quote, a line break or blanks at either end.
-std::string csv_field(std::string_view text);
-// The shortest text that reads back to the same double ("inf", "-inf", "nan" where not finite).
-std::string shortest_amount(double amount);
 
 }  // namespace cuopr::refhost
