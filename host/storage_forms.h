@@ -162,9 +162,14 @@ struct NulText {
   std::array<char, N> bytes{};
   std::size_t length = 0;
   static constexpr std::size_t capacity = N - 1;
+  // The text ends at its first NUL, as in any NUL text: bytes after it do not count.
   void store(std::string_view text) {
-    length = text.size() < capacity ? text.size() : capacity;
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = text[i];
+    const std::size_t limit = text.size() < capacity ? text.size() : capacity;
+    length = 0;
+    while (length < limit && text[length] != '\0') {
+      bytes[length] = text[length];
+      ++length;
+    }
     bytes[length] = '\0';
   }
   std::string_view view() const { return {bytes.data(), length}; }

@@ -1,11 +1,12 @@
 #include "refhost/case_store.h"
 
 #include "host/host_records.h"
+#include "refhost/schema.sql.h"
 
 namespace cuopr::refhost {
 
 void load_case(Database& db, const Case& c) {
-  create_schema(db);
+  db.exec(schema_sql_keeping_amount_bits().c_str());
   const RecordBytes msp_record{const_cast<std::uint8_t*>(c.msp.data()), static_cast<std::uint32_t>(c.msp.size())};
   const MspRecord loan{msp_record};
   const std::string_view employee = loan.EMPLEADO();

@@ -1,6 +1,9 @@
 // The schema of the reference host's database. docs/schema.md says what each column fills.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace cuopr::refhost {
 
 inline constexpr const char* kSchemaSql = R"SQL(
@@ -70,5 +73,22 @@ CREATE TABLE IF NOT EXISTS RESULTS (
   Valor      REAL NOT NULL,
   PRIMARY KEY (PERIODO, EMPLEADO, N_PRESTAMO, SEQ));
 )SQL";
+
+// The same schema with its amount columns declared without a type. In a column of REAL
+// affinity SQLite stores a REAL that is a whole number as an integer, so -0.0 comes back as
+// 0.0; a column without a type keeps every REAL bit for bit. The case database uses it, so
+// that the module is handed exactly the amounts of the case.
+inline std::string schema_sql_keeping_amount_bits() {
+  constexpr std::string_view real_type = " REAL ";
+  const std::string_view schema = kSchemaSql;
+  std::string sql;
+  std::size_t from = 0;
+  for (std::size_t at = schema.find(real_type); at != std::string_view::npos; at = schema.find(real_type, from)) {
+    sql.append(schema.substr(from, at - from)).append(" ");
+    from = at + real_type.size();
+  }
+  sql.append(schema.substr(from));
+  return sql;
+}
 
 }  // namespace cuopr::refhost

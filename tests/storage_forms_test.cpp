@@ -62,6 +62,11 @@ TEST(StorageForms, WorkingStateTexts) {
   NulText<5> method;
   method.store("Normal");
   EXPECT_EQ(method.view(), "Norm");
+  // A text ends at its first NUL when it is stored, so the bytes after it never count.
+  method.store(std::string_view("N\0X", 3));
+  EXPECT_EQ(method.view(), "N");
+  method.store(std::string_view("\0S", 2));
+  EXPECT_TRUE(method.view().empty());
 }
 
 TEST(StorageForms, TextRules) {

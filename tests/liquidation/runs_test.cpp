@@ -235,5 +235,30 @@ TEST(Formats, CsvAndJsonHoldTheSameRows) {
   EXPECT_NE(csv.out.find("\"L,4 \"\"x\"\"\""), std::string::npos) << csv.out;
 }
 
+// SQLite keeps an integral REAL of a REAL column as an integer, so -0.0 there reads back as
+// 0.0; a column declared without a type keeps the REAL as it is, and the module gets -0.0.
+TEST(Amounts, NegativeZeroKeepsItsSignWhereTheColumnKeepsIt) {
+  const ScratchFolder f;
+  const std::string setup =
+      "INSERT INTO TNM VALUES ('M', 30, 1000, 30); INSERT INTO CPR VALUES ('P1', 'M', '2023-03-01', '2023-03-31');"
+      "INSERT INTO CMP (CMP, CPTO_K) VALUES ('C', 'K01');"
+      "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, Clase, Cuota) VALUES ('E', 'L', 'C', 'X', 10);"
+      "INSERT INTO HSL VALUES ('E', 2000); INSERT INTO VARIABLES VALUES ('K01', 'MSP:Debug', 'X');";
+  const std::string untyped =
+      "DROP TABLE BALANCES; CREATE TABLE BALANCES (EMPLEADO TEXT NOT NULL, N_PRESTAMO TEXT NOT NULL,"
+      " CONCEPTO TEXT NOT NULL, Saldo NOT NULL DEFAULT 0, PRIMARY KEY (EMPLEADO, N_PRESTAMO, CONCEPTO));";
+  for (const bool keeps : {false, true}) {
+    const std::string db = f.path(keeps ? "untyped.db" : "real.db");
+    ASSERT_EQ(run_host({"init", "--db", db}).status, 0);
+    run_sql(db, setup + (keeps ? untyped : "") + "INSERT INTO BALANCES VALUES ('E', 'L', 'K01', -0.0);");
+    const std::string trace = f.path(keeps ? "untyped.trace" : "real.trace");
+    const CommandResult r = run_host({"liquidate", "--db", db, "--period", "P1", "--trace", trace});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string wanted =
+        keeps ? " CMP:Cpto_K K01 CuotaK$ -0 SldTtl$ -0 " : " CMP:Cpto_K K01 CuotaK$ 0 SldTtl$ 0 ";
+    EXPECT_NE(read_file(trace).find(wanted), std::string::npos) << (keeps ? "untyped" : "REAL");
+  }
+}
+
 }  // namespace
 }  // namespace cuopr::refhost::testing
