@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "refhost/case_file.h"
-#include "refhost/run_case.h"
+#include "refhost/cases/case_file.h"
+#include "refhost/cases/run_case.h"
 
 namespace cuopr::refhost {
 namespace {

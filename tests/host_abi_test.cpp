@@ -8,9 +8,9 @@
 
 #include "cuopr/host_api.h"
 #include "host/host_records.h"
-#include "refhost/case_answers.h"
-#include "refhost/host_session.h"
-#include "refhost/module_loader.h"
+#include "refhost/cases/case_answers.h"
+#include "refhost/session/host_session.h"
+#include "refhost/session/module_loader.h"
 
 namespace cuopr::refhost {
 namespace {

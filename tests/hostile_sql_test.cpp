@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "host/host_records.h"
-#include "refhost/module_loader.h"
-#include "refhost/sqlite_store.h"
+#include "refhost/session/module_loader.h"
+#include "refhost/store/sqlite/sqlite_store.h"
 
 namespace cuopr::refhost {
 namespace {

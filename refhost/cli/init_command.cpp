@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "refhost/cli/commands.h"
-#include "refhost/schema_check.h"
-#include "refhost/sqlite_store.h"
+#include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/sqlite/sqlite_store.h"
 
 namespace cuopr::refhost {
 namespace {

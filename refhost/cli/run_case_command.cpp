@@ -5,10 +5,10 @@
 #include <iterator>
 #include <memory>
 
-#include "refhost/case_file.h"
-#include "refhost/case_lines.h"
+#include "refhost/cases/case_file.h"
+#include "refhost/cases/case_lines.h"
+#include "refhost/cases/run_case.h"
 #include "refhost/cli/commands.h"
-#include "refhost/run_case.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -8,16 +8,16 @@
 #include <memory>
 #include <vector>
 
-#include "refhost/liquidation/atomic_file.h"
-#include "refhost/liquidation/checked_payroll.h"
-#include "refhost/liquidation/data_fault.h"
-#include "refhost/liquidation/interrupt.h"
-#include "refhost/liquidation/loan_runs.h"
-#include "refhost/liquidation/result_collector.h"
-#include "refhost/liquidation/results_commit.h"
-#include "refhost/liquidation/run_summary.h"
-#include "refhost/liquidation/status_line.h"
-#include "refhost/module_loader.h"
+#include "refhost/liquidation/check/checked_payroll.h"
+#include "refhost/liquidation/output/atomic_file.h"
+#include "refhost/liquidation/output/run_summary.h"
+#include "refhost/liquidation/run/loan_runs.h"
+#include "refhost/liquidation/run/result_collector.h"
+#include "refhost/liquidation/terminal/interrupt.h"
+#include "refhost/liquidation/terminal/status_line.h"
+#include "refhost/session/module_loader.h"
+#include "refhost/store/data_fault.h"
+#include "refhost/store/sqlite/results_commit.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "refhost/liquidation/row_output.h"
-#include "refhost/liquidation/stop_prompt.h"
+#include "refhost/liquidation/output/row_output.h"
+#include "refhost/liquidation/terminal/stop_prompt.h"
 
 namespace cuopr::refhost {
 

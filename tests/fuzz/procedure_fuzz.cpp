@@ -11,9 +11,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "host/host_records.h"
-#include "refhost/case_answers.h"
-#include "refhost/case_file.h"
-#include "refhost/run_case.h"
+#include "refhost/cases/case_answers.h"
+#include "refhost/cases/case_file.h"
+#include "refhost/cases/case_runner.h"
 
 extern "C" void CUOPR(void) noexcept;
 

@@ -11,8 +11,8 @@
 #include <set>
 
 #include "host_command.h"
-#include "refhost/case_file.h"
-#include "refhost/run_case.h"
+#include "refhost/cases/case_file.h"
+#include "refhost/cases/run_case.h"
 
 namespace cuopr::refhost::testing {
 namespace {

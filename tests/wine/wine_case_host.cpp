@@ -18,12 +18,12 @@
 #include <exception>
 #include <iostream>
 
-#include "refhost/case_answers.h"
-#include "refhost/case_file.h"
-#include "refhost/case_lines.h"
+#include "refhost/cases/case_answers.h"
+#include "refhost/cases/case_file.h"
+#include "refhost/cases/case_lines.h"
+#include "refhost/cases/case_runner.h"
 #include "refhost/exit_status.h"
-#include "refhost/module_loader.h"
-#include "refhost/run_case.h"
+#include "refhost/session/module_loader.h"
 
 int main(int argc, char** argv) {
   using namespace cuopr::refhost;

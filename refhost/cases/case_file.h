@@ -1,0 +1,83 @@
+// A case of the reference host: one call of CUOPR@F with the records that the host places,
+// what the host routines answer, the rows of LIB and the user's answer at a stop prompt; and
+// the outcome of that call. Both in the JSON form of the case format.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cuopr/host_api.h"
+#include "refhost/session/queue_row.h"
+
+namespace cuopr::refhost {
+
+// A case that cannot be read: the key path at fault and what is wrong with it.
+class CaseError : public std::runtime_error {
+public:
+  CaseError(std::string key, const std::string& problem)
+      : std::runtime_error(key.empty() ? problem : key + ": " + problem), key_(std::move(key)) {}
+  const std::string& key() const { return key_; }
+
+private:
+  std::string key_;
+};
+
+struct NamedValue {
+  std::string key;   // concept code (trailing blanks removed) or variable name
+  std::string name;  // variable name, for per-concept variables
+  std::optional<std::string> value;
+};
+
+struct LibRow {
+  std::string EMPLEADO;
+  std::string N_PRESTAMO;
+  std::optional<std::string> FECHA;  // "YYYY-MM-DD", or none
+  double Valor = 0.0;
+  double Abono = 0.0;
+  std::string Marca;
+};
+
+struct Case {
+  Bytes msp = Bytes(CUOPR_MSP_SIZE);
+  Bytes cmp = Bytes(CUOPR_CMP_SIZE);
+  Bytes cpr = Bytes(CUOPR_CPR_SIZE);
+  Bytes tnm = Bytes(CUOPR_TNM_SIZE);
+  std::optional<double> salary_base = 0.0;                         // none: the employee has no salary record
+  std::vector<NamedValue> variables;                               // key: concept, name: variable
+  std::vector<NamedValue> system_variables;                        // key: variable
+  std::vector<std::pair<std::string, double>> balances;            // concept (clipped), balance
+  std::optional<std::vector<LibRow>> lib = std::vector<LibRow>{};  // none: no LIB table
+  bool stop_answer_end = false;
+  Bytes queue_entry = Bytes(CUOPR_TAB_N_SIZE);
+  Bytes rru = Bytes(CUOPR_RRU_SIZE);
+};
+
+Case parse_case(const nlohmann::json& json);
+
+struct Outcome {
+  std::vector<QueueRow> rows;
+  std::vector<Bytes> queue_entries;
+  std::vector<std::string> trace;
+  std::array<std::uint8_t, 4> f_ult_int{};
+  std::int32_t per_i = 0;
+  std::vector<std::vector<std::string>> calls;
+  std::vector<std::string> sql;
+  std::vector<std::string> stop_prompts;
+  std::vector<std::string> clipboard;
+  bool ended = false;
+};
+
+nlohmann::ordered_json outcome_json(const Outcome& outcome);
+
+// JSON forms shared with other readers of the host's data.
+nlohmann::ordered_json amount_json(double amount);
+nlohmann::json date_json(const std::array<std::uint8_t, 4>& date);
+// The text's bytes as they are, or U+FFFD for what is no UTF-8, as JSON output must be.
+std::string dump_json(const nlohmann::ordered_json& json, int indent);
+
+}  // namespace cuopr::refhost

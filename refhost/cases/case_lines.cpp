@@ -1,0 +1,34 @@
+#include "refhost/cases/case_lines.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace cuopr::refhost {
+
+bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
+                    const std::function<Outcome(const Case&)>& run) {
+  bool all_read = true;
+  std::string line;
+  for (long number = 1; std::getline(in, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    std::string error;
+    try {
+      const Case c = parse_case(nlohmann::json::parse(line));
+      out << dump_json(outcome_json(run(c)), -1) << '\n';
+      continue;
+    } catch (const nlohmann::json::parse_error& e) {
+      error = "line " + std::to_string(number) + ": not JSON: " + e.what();
+    } catch (const CaseError& e) {
+      error = "line " + std::to_string(number) + ": " + e.what();
+    }
+    err << program << ": " << error << '\n';
+    out << dump_json({{"error", error}}, -1) << '\n';
+    all_read = false;
+  }
+  out.flush();
+  return all_read;
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,19 @@
+// Cases one per line, outcomes one per line in the same order: the form of
+// `cuopr-host run-case --jsonl` and of the Windows test host. A line that cannot be read gets
+// {"error": "line N: ..."} in its place (also said on the error stream) and the other lines
+// still run; no outcome is invented for it.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string_view>
+
+#include "refhost/cases/case_file.h"
+
+namespace cuopr::refhost {
+
+// True when every line could be read.
+bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
+                    const std::function<Outcome(const Case&)>& run);
+
+}  // namespace cuopr::refhost

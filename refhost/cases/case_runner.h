@@ -1,0 +1,14 @@
+// Runs one case: places its records in the calling thread's buffers, binds a host session
+// whose routines answer from the given source, calls the module through its export and
+// gathers what the call did.
+#pragma once
+
+#include "refhost/cases/case_file.h"
+#include "refhost/session/host_session.h"
+#include "refhost/session/module_loader.h"
+
+namespace cuopr::refhost {
+
+Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry);
+
+}  // namespace cuopr::refhost

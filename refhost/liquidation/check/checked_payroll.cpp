@@ -1,0 +1,67 @@
+#include "refhost/liquidation/check/checked_payroll.h"
+
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "refhost/store/sqlite/payroll_reader.h"
+#include "refhost/store/sqlite/schema_check.h"
+
+namespace cuopr::refhost {
+namespace {
+
+void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
+
+}  // namespace
+
+bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::size_t& left_out) {
+  PayrollRead read;
+  {
+    Database db(o.db_path, false, true);
+    std::vector<std::string> missing;
+    for (auto& part : missing_schema_parts(db))
+      // Without LIB the module's statement fails, which is the stop prompt's to handle;
+      // RESULTS is written only with --commit.
+      if (part.rfind("table LIB", 0) != 0 && part.rfind("column LIB.", 0) != 0 &&
+          (o.commit || part.find("RESULTS") == std::string::npos))
+        missing.push_back(std::move(part));
+    if (!missing.empty()) {
+      std::string list;
+      for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
+      say(o.db_path + " is not a database of the host's schema: it lacks " + list);
+      return false;
+    }
+    read = read_payroll(db, o.db_path, o.period, o.employee, o.jobs);
+    check_related_rows(db, o.db_path, read.payroll, read.faults, o.jobs);
+  }
+  payroll = std::move(read.payroll);
+  if (read.faults.empty()) return true;
+
+  bool whole_run = false;
+  std::set<std::size_t> barred;
+  for (const auto& f : read.faults) {
+    say("bad data: " + describe(f));
+    whole_run = whole_run || f.bars_whole_run;
+    barred.insert(f.loans.begin(), f.loans.end());
+  }
+  if (whole_run || !o.skip_invalid) {
+    say(std::to_string(read.faults.size()) + (read.faults.size() == 1 ? " fault" : " faults") +
+        " in the data; nothing was liquidated or written" +
+        (whole_run && o.skip_invalid ? " (the period and its payroll type cannot be left out)" : ""));
+    return false;
+  }
+  std::vector<Loan> kept;
+  for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
+    if (barred.count(i) != 0) {
+      say("left out: " + loan_name(payroll.loans[i]));
+      continue;
+    }
+    kept.push_back(std::move(payroll.loans[i]));
+  }
+  payroll.loans = std::move(kept);
+  left_out = barred.size();
+  return true;
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,60 @@
+#include "refhost/liquidation/run/loan_runner.h"
+
+#include <algorithm>
+
+#include "host/host_records.h"
+#include "refhost/session/queue_row.h"
+
+namespace cuopr::refhost {
+
+LoanRunner::LoanRunner(const Payroll& payroll, ModuleEntry entry, HostAnswers& answers, StopDecision decide)
+    : payroll_(payroll), entry_(entry), decide_(std::move(decide)), session_(answers) {
+  // A whole period makes many calls: the calls are not kept, the trace goes to the result.
+  session_.record_calls = false;
+  session_.trace_sink = [this](const std::uint8_t* record, std::uint32_t size) {
+    const std::size_t width = std::min<std::size_t>(size, rru::Texto.width);
+    collecting_->trace.emplace_back(reinterpret_cast<const char*>(record), width);
+  };
+  session_.stop_prompt_answer = [this](std::string_view message) { return decide_(current_, message); };
+  binding_ = std::make_unique<HostSession::Binding>(session_);
+}
+
+LoanRunner::~LoanRunner() = default;
+
+std::optional<LoanResult> LoanRunner::run(std::size_t index) {
+  const Loan& loan = payroll_.loans[index];
+  ThreadRecords& r = thread_records();
+  r.msp = loan.msp;
+  r.cmp = payroll_.concept_sets[loan.concept_set].cmp;
+  r.cpr = payroll_.period.cpr;
+  r.tnm = payroll_.period.tnm;
+  // The routines fill these during the call; nothing of the loan before may show through.
+  r.hsl.fill(0);
+  r.lib.fill(0);
+
+  session_.queue.clear();
+  session_.sql.clear();
+  session_.stop_prompts.clear();
+  session_.clipboard.clear();
+  session_.ended = false;
+
+  LoanResult result;
+  current_ = index;
+  collecting_ = &result;
+  entry_();
+  collecting_ = nullptr;
+  if (session_.ended) return std::nullopt;
+
+  result.rows.reserve(session_.queue.size());
+  for (const auto& entry : session_.queue) result.rows.push_back(row_of_entry(entry));
+  result.clipboard = std::move(session_.clipboard);
+  const RecordBytes after{r.msp.data(), CUOPR_MSP_SIZE};
+  const RecordBytes before{const_cast<std::uint8_t*>(loan.msp.data()), CUOPR_MSP_SIZE};
+  result.f_ult_int = read_date_bytes(after, msp::F_Ult_Int);
+  result.per_i = read_long(after, msp::Per_I);
+  result.msp_filled =
+      result.f_ult_int != read_date_bytes(before, msp::F_Ult_Int) || result.per_i != read_long(before, msp::Per_I);
+  return result;
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,43 @@
+// Runs all loans of a payroll: in this process, or in N worker processes that each take an
+// even, contiguous share of the loans in their order, each with its own database connection,
+// host session and result queue (so that the module never runs on two threads of one
+// process). The parent hears of every loan through a RunObserver, in any order; stop prompts
+// of the workers are asked in the parent, one at a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "refhost/liquidation/run/loan_runner.h"
+#include "refhost/session/module_loader.h"
+#include "refhost/store/payroll.h"
+
+namespace cuopr::refhost {
+
+class RunObserver {
+public:
+  virtual ~RunObserver() = default;
+  virtual void loan_done(std::size_t loan, LoanResult result) = 0;
+  // A stop prompt during the loan; true ends the program. Must not throw.
+  virtual bool stop_prompt(std::size_t loan, std::string_view message) = 0;
+  // Now and then, also while nothing comes in.
+  virtual void tick() = 0;
+};
+
+struct AnswerSource {
+  std::string db_path;
+  bool read_only = true;
+};
+
+struct RunEnd {
+  bool ended = false;    // the user ended the program at a stop prompt
+  std::size_t loan = 0;  // the loan at which it ended
+};
+
+// Throws std::runtime_error when a worker or the database fails, Interrupted on a signal.
+RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, RunObserver& observer);
+RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs,
+                      RunObserver& observer);
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,191 @@
+#include "refhost/liquidation/run/worker_pool.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "refhost/liquidation/run/wire.h"
+#include "refhost/liquidation/terminal/interrupt.h"
+#include "refhost/store/sqlite/sqlite_store.h"
+
+namespace cuopr::refhost {
+namespace {
+
+constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr auto kFlushEvery = std::chrono::milliseconds(50);
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter is shared between processes");
+
+// The child's side: liquidates the runs of loans that it takes from the shared counter and
+// reports each loan to the parent. Leaves only through _exit: the parent's objects copied into
+// the child (its temporary files among them) must not be cleaned up from here.
+[[noreturn]] void worker_main(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source,
+                              std::atomic<std::uint64_t>& next_loan, std::size_t run_length, int to_parent,
+                              int from_parent) {
+  std::string pending;
+  auto last_flush = std::chrono::steady_clock::now();
+  auto flush = [&] {
+    if (!write_all(to_parent, pending)) _exit(1);  // the parent is gone
+    pending.clear();
+    last_flush = std::chrono::steady_clock::now();
+  };
+  try {
+    Database db(source.db_path, false, source.read_only);
+    SqliteAnswers answers(db.handle());
+    StopDecision ask_parent = [&](std::size_t loan, std::string_view message) {
+      append_frame(pending, FrameKind::question, encode_question(loan, message));
+      if (!write_all(to_parent, pending)) return true;
+      pending.clear();
+      char answer = kAnswerEnd;
+      ssize_t n = 0;
+      while ((n = read(from_parent, &answer, 1)) < 0 && errno == EINTR) {
+      }
+      return n != 1 || answer != kAnswerGoOn;
+    };
+    LoanRunner runner(payroll, entry, answers, ask_parent);
+    const std::size_t loans = payroll.loans.size();
+    for (;;) {
+      const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
+      if (first >= loans) break;
+      for (std::size_t i = first; i < std::min(first + run_length, loans); ++i) {
+        auto result = runner.run(i);
+        if (!result) {
+          flush();
+          _exit(kWorkerEnded);
+        }
+        append_frame(pending, FrameKind::result, encode_result(i, *result));
+        if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
+      }
+    }
+    flush();
+    _exit(0);
+  } catch (const std::exception& e) {
+    pending.clear();
+    append_frame(pending, FrameKind::failure, e.what());
+    write_all(to_parent, pending);
+    _exit(1);
+  }
+}
+
+}  // namespace
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string worker_name(const Worker& w) { return "worker " + std::to_string(w.number); }
+
+std::string exit_text(int status) {
+  if (WIFSIGNALED(status))
+    return std::string("died of signal ") + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  return "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs) {
+  const std::size_t n = payroll.loans.size();
+  const std::size_t count = std::min<std::size_t>(jobs, n);
+  // Some 64 runs a worker: a run is short enough that the workers end close together, and
+  // long enough that taking it costs nothing beside liquidating it.
+  run_length_ = std::max<std::size_t>(1, n / (std::max<std::size_t>(count, 1) * 64));
+  void* shared =
+      mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) throw std::runtime_error(std::string("cannot share memory: ") + std::strerror(errno));
+  next_loan_ = new (shared) std::atomic<std::uint64_t>(0);
+  std::fflush(nullptr);
+  try {
+    for (std::size_t k = 0; k < count; ++k) start(payroll, entry, source);
+  } catch (...) {
+    kill_all();
+    reap();
+    munmap(next_loan_, sizeof *next_loan_);
+    throw;
+  }
+}
+
+WorkerPool::~WorkerPool() {
+  kill_all();
+  reap();
+  munmap(next_loan_, sizeof *next_loan_);
+}
+
+void WorkerPool::kill_all() {
+  for (auto& w : workers_)
+    if (!w.reaped) kill(w.pid, SIGKILL);
+}
+
+void WorkerPool::reap() {
+  for (auto& w : workers_) reap(w);
+}
+
+void WorkerPool::reap(Worker& w) {
+  close_fd(w.from_worker);
+  close_fd(w.to_worker);
+  w.open = false;
+  if (w.reaped) return;
+  while (waitpid(w.pid, &w.status, 0) < 0 && errno == EINTR) {
+  }
+  w.reaped = true;
+}
+
+void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source) {
+  int up[2], down[2];
+  if (pipe2(up, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  if (pipe2(down, O_CLOEXEC) != 0) {
+    close(up[0]);
+    close(up[1]);
+    throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  }
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    for (int fd : {up[0], up[1], down[0], down[1]}) close(fd);
+    throw std::runtime_error(std::string("cannot start a worker: ") + std::strerror(errno));
+  }
+  if (pid == 0) {
+    // A worker dies with its parent, and hears Ctrl-C as any program does.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    default_interrupts();
+    // The other workers' pipes: holding them would keep their ends from seeing an end.
+    for (auto& w : workers_) {
+      close_fd(w.from_worker);
+      close_fd(w.to_worker);
+    }
+    close(up[0]);
+    close(down[1]);
+    worker_main(payroll, entry, source, *next_loan_, run_length_, up[1], down[0]);
+  }
+  close(up[1]);
+  close(down[0]);
+  Worker w;
+  w.number = workers_.size() + 1;
+  w.pid = pid;
+  w.from_worker = up[0];
+  w.to_worker = down[1];
+  w.open = true;
+  workers_.push_back(std::move(w));
+}
+
+}  // namespace cuopr::refhost

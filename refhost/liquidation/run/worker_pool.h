@@ -1,0 +1,64 @@
+// The worker processes of a liquidation: each forked with its own database connection, host
+// session and result queue. The workers take the loans in runs of consecutive loans from a
+// counter that they share, each its next run as soon as it is done with one, so that a worker
+// on a slower processor takes fewer. A worker reports each loan's result to the parent over a
+// pipe and asks the parent at a stop prompt; it dies with the parent, and the parent kills and
+// reaps whatever is left when it is done with them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refhost/liquidation/run/loan_runs.h"
+
+namespace cuopr::refhost {
+
+// A worker's exit status when the user ended the program at its stop prompt.
+inline constexpr int kWorkerEnded = 4;
+
+struct Worker {
+  std::size_t number = 0;  // 1, 2, ... for messages
+  pid_t pid = -1;
+  int from_worker = -1;  // its reports
+  int to_worker = -1;    // answers to its questions
+  std::string buffer;
+  bool open = false;
+  bool reaped = false;
+  int status = 0;
+};
+
+// "worker 2"
+std::string worker_name(const Worker& w);
+// "died of signal 11 (Segmentation fault)", "ended with status 1"
+std::string exit_text(int status);
+bool write_all(int fd, std::string_view bytes);
+
+class WorkerPool {
+public:
+  // Starts min(jobs, loans) workers; throws std::runtime_error when one cannot be started.
+  WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  std::vector<Worker>& workers() { return workers_; }
+  void kill_all();
+  // Closes every worker's pipes and waits for it to end.
+  void reap();
+  static void reap(Worker& w);
+
+private:
+  void start(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source);
+  std::vector<Worker> workers_;
+  // The first loan of the next run, in memory shared with the workers.
+  std::atomic<std::uint64_t>* next_loan_ = nullptr;
+  std::size_t run_length_ = 1;
+};
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,204 @@
+#include "refhost/session/host_session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "host/host_records.h"
+#include "host/storage_forms.h"
+
+namespace cuopr::refhost {
+namespace {
+
+std::string_view view(const cuopr_text* t) {
+  return (t == nullptr || t->data == nullptr) ? std::string_view{} : std::string_view(t->data, t->size);
+}
+
+HostSession& session_of(void* context) { return *static_cast<HostSession*>(context); }
+
+std::uint32_t answer(std::string_view text, char* out, std::uint32_t capacity) {
+  if (out != nullptr) std::memcpy(out, text.data(), std::min<std::size_t>(text.size(), capacity));
+  return static_cast<std::uint32_t>(text.size());
+}
+
+void record_call(HostSession& s, std::initializer_list<std::string_view> call) {
+  if (!s.record_calls) return;
+  auto& entry = s.calls.emplace_back();
+  entry.reserve(call.size());
+  for (const auto piece : call) entry.emplace_back(piece);
+}
+
+std::string_view current_employee() {
+  auto& r = thread_records();
+  return read_nul_text({r.msp.data(), CUOPR_MSP_SIZE}, msp::EMPLEADO.offset, msp::EMPLEADO.width);
+}
+
+uint8_t* CUOPR_CALL host_record(void* context, int32_t id, uint32_t* size) {
+  auto& r = thread_records();
+  auto give = [size](auto& buffer) {
+    if (size) *size = static_cast<uint32_t>(buffer.size());
+    return buffer.data();
+  };
+  switch (id) {
+    case CUOPR_RECORD_MSP: return give(r.msp);
+    case CUOPR_RECORD_CMP: return give(r.cmp);
+    case CUOPR_RECORD_CPR: return give(r.cpr);
+    case CUOPR_RECORD_TNM: return give(r.tnm);
+    case CUOPR_RECORD_HSL: return give(r.hsl);
+    case CUOPR_RECORD_LIB: return give(r.lib);
+    case CUOPR_RECORD_RRU: return give(r.rru);
+    case CUOPR_RECORD_TAB_N: return give(session_of(context).entry_buffer);
+    default:
+      if (size) *size = 0;
+      return nullptr;
+  }
+}
+
+uint32_t CUOPR_CALL host_varcptgen(void* context, const cuopr_text* concept_code, const cuopr_text* arg2,
+                                   const cuopr_text* arg3, const cuopr_text* name, char* out, uint32_t capacity) {
+  auto& s = session_of(context);
+  record_call(s, {"VARCPTGEN", view(concept_code), view(arg2), view(arg3), view(name)});
+  return answer(s.answers.variable(clip(view(concept_code)), view(name)), out, capacity);
+}
+
+uint32_t CUOPR_CALL host_leervsv(void* context, const cuopr_text* name, const cuopr_text* description,
+                                 const cuopr_text* value_type, const cuopr_text* default_value, const cuopr_text* text5,
+                                 const cuopr_text* text6, char* out, uint32_t capacity) {
+  auto& s = session_of(context);
+  record_call(
+      s, {"LEERVSV", view(name), view(description), view(value_type), view(default_value), view(text5), view(text6)});
+  const auto value = s.answers.system_variable(view(name));
+  return answer(value ? std::string_view(*value) : view(default_value), out, capacity);
+}
+
+void CUOPR_CALL host_o_sldmsp(void* context, const cuopr_text* loan, const cuopr_text* concept_code, double* balance) {
+  auto& s = session_of(context);
+  record_call(s, {"O_SLDMSP", view(loan), view(concept_code)});
+  *balance = s.answers.balance(current_employee(), view(loan), clip(view(concept_code)));
+}
+
+uint32_t CUOPR_CALL host_fnsqlfmt(void* context, const cuopr_text* value, char* out, uint32_t capacity) {
+  auto& s = session_of(context);
+  record_call(s, {"FNSQLFMT", view(value)});
+  // A standard SQL string literal: quotes around, each quote inside doubled.
+  const std::string_view text = view(value);
+  uint32_t length = 0;
+  auto put = [&](char c) {
+    if (out != nullptr && length < capacity) out[length] = c;
+    ++length;
+  };
+  put('\'');
+  for (const char c : text) {
+    if (c == '\'') put('\'');
+    put(c);
+  }
+  put('\'');
+  return length;
+}
+
+uint8_t CUOPR_CALL host_o_cnshsl(void* context) {
+  auto& s = session_of(context);
+  record_call(s, {"O_CNSHSL"});
+  const std::string employee(current_employee());
+  const auto base = s.answers.salary_base(employee);
+  if (!base) return 1;
+  auto& r = thread_records();
+  const RecordBytes hsl_record{r.hsl.data(), CUOPR_HSL_SIZE};
+  r.hsl.fill(0);
+  write_nul_text(hsl_record, 0, 21, employee);
+  write_real(hsl_record, hsl::Base, *base);
+  return 0;
+}
+
+void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
+  auto& s = session_of(context);
+  if (s.record_calls) s.sql.emplace_back(view(statement));
+  s.last_error.clear();
+  s.lib_file_error.clear();
+  s.lib_failed = !s.answers.lib_execute(view(statement), s.last_error, s.lib_file_error);
+  if (s.lib_failed && s.last_error.empty()) s.last_error = "statement failed";
+}
+
+uint8_t CUOPR_CALL host_lib_next(void* context) {
+  auto& s = session_of(context);
+  if (s.lib_failed) return 1;
+  auto& r = thread_records();
+  return s.answers.lib_fetch(r.lib.data(), CUOPR_LIB_SIZE) ? 0 : 1;
+}
+
+uint32_t CUOPR_CALL host_last_error(void* context, char* out, uint32_t capacity) {
+  return answer(session_of(context).last_error, out, capacity);
+}
+
+uint32_t CUOPR_CALL host_lib_file_error(void* context, char* out, uint32_t capacity) {
+  return answer(session_of(context).lib_file_error, out, capacity);
+}
+
+void CUOPR_CALL host_rru_append(void* context) {
+  auto& s = session_of(context);
+  auto& r = thread_records();
+  if (s.trace_sink)
+    s.trace_sink(r.rru.data(), CUOPR_RRU_SIZE);
+  else
+    s.trace.push_back(trace_text(r.rru.data(), CUOPR_RRU_SIZE));
+}
+
+void CUOPR_CALL host_tab_n_append(void* context) {
+  auto& s = session_of(context);
+  s.queue.emplace_back(s.entry_buffer.begin(), s.entry_buffer.end());
+}
+
+int32_t CUOPR_CALL host_stop_prompt(void* context, const cuopr_text* message) {
+  auto& s = session_of(context);
+  s.stop_prompts.emplace_back(view(message));
+  const bool end = s.stop_prompt_answer && s.stop_prompt_answer(view(message));
+  if (end) s.ended = true;
+  return end ? CUOPR_STOP_END : CUOPR_STOP_GO_ON;
+}
+
+void CUOPR_CALL host_clipboard_set(void* context, const cuopr_text* text) {
+  session_of(context).clipboard.emplace_back(view(text));
+}
+
+}  // namespace
+
+ThreadRecords& thread_records() {
+  thread_local ThreadRecords records;
+  return records;
+}
+
+HostSession::HostSession(HostAnswers& source) : answers(source) {
+  table.version = CUOPR_HOST_API_VERSION;
+  table.size = sizeof(cuopr_host_api);
+  table.real_size = sizeof(double);
+  table.long_size = sizeof(std::int32_t);
+  table.context = this;
+  table.record = host_record;
+  table.varcptgen = host_varcptgen;
+  table.leervsv = host_leervsv;
+  table.o_sldmsp = host_o_sldmsp;
+  table.fnsqlfmt = host_fnsqlfmt;
+  table.o_cnshsl = host_o_cnshsl;
+  table.lib_sql = host_lib_sql;
+  table.lib_next = host_lib_next;
+  table.last_error = host_last_error;
+  table.lib_file_error = host_lib_file_error;
+  table.rru_append = host_rru_append;
+  table.tab_n_append = host_tab_n_append;
+  table.stop_prompt = host_stop_prompt;
+  table.clipboard_set = host_clipboard_set;
+}
+
+HostSession::Binding::Binding(HostSession& session) {
+  const int32_t result = cuopr_host_bind(&session.table);
+  if (result != CUOPR_BIND_OK) throw std::runtime_error(cuopr_host_bind_message(result));
+}
+
+HostSession::Binding::~Binding() { cuopr_host_bind(nullptr); }
+
+std::string trace_text(const std::uint8_t* record, std::uint32_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(record), std::min<std::uint32_t>(size, rru::Texto.width));
+  return std::string(clip(text));
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,89 @@
+// The reference host's side of the host table: per-thread record buffers, the process-wide
+// result queue with its entry buffer, the trace file RRU, and the host routines, which answer
+// from a HostAnswers source (an SQLite store, or a case held in memory).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cuopr/host_api.h"
+#include "refhost/session/queue_row.h"
+
+namespace cuopr::refhost {
+
+class HostAnswers {
+public:
+  virtual ~HostAnswers() = default;
+  virtual std::optional<double> salary_base(std::string_view employee) = 0;
+  // The value of a per-concept variable; the empty text when it is not set.
+  virtual std::string variable(std::string_view concept_code, std::string_view name) = 0;
+  virtual std::optional<std::string> system_variable(std::string_view name) = 0;
+  virtual double balance(std::string_view employee, std::string_view loan, std::string_view concept_code) = 0;
+  // Runs a statement on LIB. On failure returns false with the runtime's error text and the
+  // LIB file driver's error text; reading then answers "no row" at once.
+  virtual bool lib_execute(std::string_view statement, std::string& error, std::string& driver_error) = 0;
+  // Reads the next result row into the LIB buffer; false when there is none.
+  virtual bool lib_fetch(std::uint8_t* lib_buffer, std::uint32_t size) = 0;
+};
+
+// The record buffers of one host thread.
+struct ThreadRecords {
+  std::array<std::uint8_t, CUOPR_MSP_SIZE> msp{};
+  std::array<std::uint8_t, CUOPR_CMP_SIZE> cmp{};
+  std::array<std::uint8_t, CUOPR_CPR_SIZE> cpr{};
+  std::array<std::uint8_t, CUOPR_TNM_SIZE> tnm{};
+  std::array<std::uint8_t, CUOPR_HSL_SIZE> hsl{};
+  std::array<std::uint8_t, CUOPR_LIB_SIZE> lib{};
+  std::array<std::uint8_t, CUOPR_RRU_SIZE> rru{};
+};
+
+// The calling thread's buffers.
+ThreadRecords& thread_records();
+
+class HostSession {
+public:
+  explicit HostSession(HostAnswers& answers);
+  HostSession(const HostSession&) = delete;
+  HostSession& operator=(const HostSession&) = delete;
+
+  // Binds this session's table for the process; unbinds when the binding goes out of scope.
+  class Binding {
+  public:
+    explicit Binding(HostSession& session);
+    ~Binding();
+    Binding(const Binding&) = delete;
+    Binding& operator=(const Binding&) = delete;
+  };
+
+  // Keep every routine call and every statement handed to LIB (a whole period does not).
+  bool record_calls = true;
+  // Answers the stop prompt: true to end the program. By default the user goes on.
+  std::function<bool(std::string_view message)> stop_prompt_answer;
+  // Receives each appended RRU record (the whole buffer). By default the texts are kept.
+  std::function<void(const std::uint8_t* record, std::uint32_t size)> trace_sink;
+
+  std::array<std::uint8_t, CUOPR_TAB_N_SIZE> entry_buffer{};
+  std::vector<Bytes> queue;
+  std::vector<std::string> trace;
+  std::vector<std::vector<std::string>> calls;
+  std::vector<std::string> sql;
+  std::vector<std::string> stop_prompts;
+  std::vector<std::string> clipboard;
+  bool ended = false;
+
+  HostAnswers& answers;
+  std::string last_error;
+  std::string lib_file_error;
+  bool lib_failed = false;
+  cuopr_host_api table{};
+};
+
+// RRU:Texto of a trace record with its trailing blanks removed.
+std::string trace_text(const std::uint8_t* record, std::uint32_t size);
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,56 @@
+#include "refhost/session/module_loader.h"
+
+#include <stdexcept>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#endif
+
+namespace cuopr::refhost {
+
+#if defined(_WIN32)
+
+std::string default_module_path() {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string exe(path, n);
+  const auto slash = exe.find_last_of("\\/");
+  return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "cuopr.dll";
+}
+
+ModuleEntry load_module(const std::string& path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr)
+    throw std::runtime_error("cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
+  FARPROC entry = GetProcAddress(module, "CUOPR@F");
+  if (entry == nullptr) throw std::runtime_error(path + " has no export CUOPR@F");
+  return reinterpret_cast<ModuleEntry>(reinterpret_cast<void*>(entry));
+}
+
+#else
+
+std::string default_module_path() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+  const auto slash = exe.find_last_of('/');
+  return (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "libcuopr.so";
+}
+
+ModuleEntry load_module(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) throw std::runtime_error(std::string("cannot load the module: ") + dlerror());
+  // On ELF the export CUOPR@F is the symbol CUOPR of version node F.
+  void* entry = dlvsym(handle, "CUOPR", "F");
+  if (entry == nullptr) throw std::runtime_error(path + " has no export CUOPR@F (symbol CUOPR, version F)");
+  return reinterpret_cast<ModuleEntry>(entry);
+}
+
+#endif
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,24 @@
+// What the call of the module gave for one loan: the rows it appended to the result queue,
+// its trace records and clipboard texts, and the MSP fields it filled in. The run gathers
+// these; the outputs write them and the commit stores them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/storage_forms.h"
+#include "refhost/session/queue_row.h"
+
+namespace cuopr::refhost {
+
+struct LoanResult {
+  std::vector<QueueRow> rows;          // in the order appended: capital, interest, charge
+  std::vector<std::string> trace;      // RRU:Texto of each appended record, all 1500 bytes
+  std::vector<std::string> clipboard;  // texts placed on the clipboard
+  DateBytes f_ult_int{};               // MSP:F_Ult_Int and MSP:Per_I after the call
+  std::int32_t per_i = 0;
+  bool msp_filled = false;  // the call changed either of them
+};
+
+}  // namespace cuopr::refhost

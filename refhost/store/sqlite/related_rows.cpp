@@ -1,0 +1,240 @@
+// The rows that the routines and the statement on LIB read for the loans, found the way
+// those read them: texts equal byte for byte (SQL = on TEXT), concept codes without their
+// trailing blanks.
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+#include "host/host_records.h"
+#include "refhost/session/lib_layout.h"
+#include "refhost/store/sqlite/payroll_reader.h"
+#include "refhost/store/sqlite/row_check.h"
+#include "refhost/store/sqlite/rowid_shares.h"
+
+namespace cuopr::refhost {
+namespace {
+
+// Loans of one employee, and the loans of one key, lie next to each other in key order.
+struct LoanRange {
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::vector<std::size_t> indices() const {
+    std::vector<std::size_t> out(count);
+    for (std::size_t i = 0; i < count; ++i) out[i] = first + i;
+    return out;
+  }
+};
+
+using LoanKey = std::pair<std::string_view, std::string_view>;
+
+// Groups of loans by a key, in key order, found by binary search: built in one pass over the
+// loans (read in key order, so a group's loans lie next to each other) with no allocation
+// per loan, which a hash map of a million loans would need.
+template <typename Key>
+class LoanGroups {
+public:
+  using Group = std::pair<Key, LoanRange>;
+  void add(const Key& key, std::size_t loan) {
+    if (!groups_.empty() && groups_.back().first == key)
+      ++groups_.back().second.count;
+    else
+      groups_.push_back({key, LoanRange{loan, 1}});
+  }
+  // Key order of the texts (bytes, as SQLite's ORDER BY on TEXT); loans read in another order
+  // (keys stored as numbers) are sorted here.
+  void seal() {
+    auto by_key = [](const Group& a, const Group& b) { return a.first < b.first; };
+    if (!std::is_sorted(groups_.begin(), groups_.end(), by_key))
+      std::stable_sort(groups_.begin(), groups_.end(), by_key);
+  }
+  const Group* find(const Key& key) const {
+    const auto it =
+        std::lower_bound(groups_.begin(), groups_.end(), key, [](const Group& g, const Key& k) { return g.first < k; });
+    return it != groups_.end() && it->first == key ? &*it : nullptr;
+  }
+  // Rows are mostly stored loan by loan in key order: the group of the row before, or the one
+  // after it, is tried before the search.
+  const Group* find_from(const Group* before, const Key& key) const {
+    if (before != nullptr) {
+      if (before->first == key) return before;
+      const Group* next = before + 1;
+      if (next != groups_.data() + groups_.size() && next->first == key) return next;
+    }
+    return find(key);
+  }
+
+private:
+  std::vector<Group> groups_;
+};
+
+// The loans by employee and by key; the views point into the payroll's loans.
+struct LoanIndex {
+  // With `side_by_side`, the two are built on two threads.
+  LoanIndex(const Payroll& p, bool side_by_side) {
+    auto employees = [&] {
+      for (std::size_t i = 0; i < p.loans.size(); ++i) by_employee.add(p.loans[i].employee, i);
+      by_employee.seal();
+    };
+    std::thread other;
+    if (side_by_side)
+      other = std::thread(employees);
+    else
+      employees();
+    for (std::size_t i = 0; i < p.loans.size(); ++i) by_key.add(LoanKey{p.loans[i].employee, p.loans[i].number}, i);
+    by_key.seal();
+    if (other.joinable()) other.join();
+  }
+  LoanGroups<std::string_view> by_employee;
+  LoanGroups<LoanKey> by_key;
+};
+
+bool is_text(sqlite3_stmt* s, int column) { return column >= 0 && sqlite3_column_type(s, column) == SQLITE_TEXT; }
+
+std::string_view capital_concept(const Payroll& p, const Loan& loan) {
+  const auto& cmp = p.concept_sets[loan.concept_set].cmp;
+  const RecordBytes r{const_cast<std::uint8_t*>(cmp.data()), CUOPR_CMP_SIZE};
+  return clip(text_of(r, cmp::CPTO_K));
+}
+
+std::string loan_key_text(const LoanKey& key) {
+  return "EMPLEADO " + sql_quoted(key.first) + ", N_PRESTAMO " + sql_quoted(key.second);
+}
+
+void check_salary_records(Database& db, const RowidRange& range, const LoanIndex& index,
+                          std::vector<DataFault>& faults) {
+  Statement s(db.handle(), "SELECT EMPLEADO, Base FROM HSL" + range.where());
+  const LoanGroups<std::string_view>::Group* found = nullptr;
+  while (s.step()) {
+    if (!is_text(s.get(), 0)) continue;
+    const auto* group = index.by_employee.find_from(found, column_text(s.get(), 0));
+    if (group == nullptr) continue;
+    found = group;
+    RowCheck row(
+        s.get(),
+        [&found](DataFault& f) {
+          f.table = "HSL";
+          f.key = "EMPLEADO " + sql_quoted(found->first);
+          f.loans = found->second.indices();
+        },
+        faults);
+    row.amount(1, "Base");
+  }
+}
+
+void check_balances(Database& db, const RowidRange& range, const Payroll& p, const LoanIndex& index,
+                    std::vector<DataFault>& faults) {
+  Statement s(db.handle(), "SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES" + range.where());
+  const LoanGroups<LoanKey>::Group* found = nullptr;
+  std::vector<std::size_t> readers;
+  while (s.step()) {
+    if (!is_text(s.get(), 0) || !is_text(s.get(), 1) || !is_text(s.get(), 2)) continue;
+    const auto* group = index.by_key.find_from(found, LoanKey{column_text(s.get(), 0), column_text(s.get(), 1)});
+    if (group == nullptr) continue;
+    found = group;
+    const std::string_view concept_code = column_text(s.get(), 2);
+    readers.clear();
+    for (std::size_t i = found->second.first; i < found->second.first + found->second.count; ++i)
+      if (p.loans[i].concept_set != kNoConceptSet && capital_concept(p, p.loans[i]) == concept_code)
+        readers.push_back(i);
+    if (readers.empty()) continue;
+    RowCheck row(
+        s.get(),
+        [&found, &readers, concept_code](DataFault& f) {
+          f.table = "BALANCES";
+          f.key = loan_key_text(found->first) + ", CONCEPTO " + sql_quoted(concept_code);
+          f.loans = readers;
+        },
+        faults);
+    row.amount(3, "Saldo");
+  }
+}
+
+// LIB is read through SELECT * and its columns found by name, as the store answers the
+// module's statement; a column that is not there reads as empty.
+void check_movements(Database& db, const RowidRange& range, const LoanIndex& index, std::vector<DataFault>& faults) {
+  sqlite3_stmt* raw = nullptr;
+  const std::string sql = "SELECT rowid AS cuopr_rowid, * FROM LIB" + range.where();
+  if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(raw);
+    return;
+  }
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> s(raw, sqlite3_finalize);
+  auto column = [&](const char* name) {
+    for (int i = 1; i < sqlite3_column_count(raw); ++i)
+      if (sqlite3_stricmp(sqlite3_column_name(raw, i), name) == 0) return i;
+    return -1;
+  };
+  const int employee = column("EMPLEADO"), number = column("N_PRESTAMO"), date = column("FECHA"),
+            valor = column("Valor"), abono = column("Abono"), marca = column("Marca");
+  if (employee < 0 || number < 0) return;  // the statement itself will fail on it
+
+  const LoanGroups<LoanKey>::Group* found = nullptr;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    if (!is_text(raw, employee) || !is_text(raw, number)) continue;
+    const auto* group = index.by_key.find_from(found, LoanKey{column_text(raw, employee), column_text(raw, number)});
+    if (group == nullptr) continue;
+    found = group;
+    RowCheck row(
+        raw,
+        [&found, raw](DataFault& f) {
+          f.table = "LIB";
+          f.key = "rowid " + std::to_string(sqlite3_column_int64(raw, 0)) + ", " + loan_key_text(found->first);
+          f.loans = found->second.indices();
+        },
+        faults);
+    if (date >= 0) row.date(date, "FECHA");
+    if (valor >= 0) row.amount(valor, "Valor");
+    if (abono >= 0) row.amount(abono, "Abono");
+    if (marca >= 0) row.text(marca, "Marca", lib_layout::Marca.width);
+  }
+  if (rc != SQLITE_DONE) throw std::runtime_error(std::string("cannot read LIB: ") + sqlite3_errmsg(db.handle()));
+}
+
+}  // namespace
+
+// With several parts, each table is read in rowid shares by as many threads, each on a
+// connection of its own (only reads: the module is not called here); the faults are put
+// together table by table and share by share, in the order that one reader finds them.
+void check_related_rows(Database& db, const std::string& db_path, const Payroll& p, std::vector<DataFault>& faults,
+                        unsigned parts) {
+  const LoanIndex index(p, parts > 1);
+  const std::vector<RowidRange> salaries = rowid_shares(db, "HSL", parts);
+  const std::vector<RowidRange> balances = rowid_shares(db, "BALANCES", parts);
+  const std::vector<RowidRange> movements = rowid_shares(db, "LIB", parts);
+  if (parts <= 1) {
+    check_salary_records(db, salaries[0], index, faults);
+    check_balances(db, balances[0], p, index, faults);
+    check_movements(db, movements[0], index, faults);
+    return;
+  }
+
+  struct Share {
+    std::vector<DataFault> salaries, balances, movements;
+    std::exception_ptr failure;
+  };
+  std::vector<Share> shares(parts);
+  std::vector<std::thread> readers;
+  for (unsigned i = 0; i < parts; ++i) {
+    readers.emplace_back([&, i] {
+      try {
+        Database own(db_path, false, true);
+        if (i < salaries.size()) check_salary_records(own, salaries[i], index, shares[i].salaries);
+        if (i < balances.size()) check_balances(own, balances[i], p, index, shares[i].balances);
+        if (i < movements.size()) check_movements(own, movements[i], index, shares[i].movements);
+      } catch (...) {
+        shares[i].failure = std::current_exception();
+      }
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  for (const auto& share : shares)
+    if (share.failure) std::rethrow_exception(share.failure);
+  for (auto part : {&Share::salaries, &Share::balances, &Share::movements})
+    for (auto& share : shares) faults.insert(faults.end(), (share.*part).begin(), (share.*part).end());
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,168 @@
+#include "refhost/store/sqlite/row_check.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "refhost/session/date_text.h"
+#include "refhost/store/sqlite/sqlite_store.h"
+
+namespace cuopr::refhost {
+namespace {
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc{} ? end : buffer);
+}
+
+std::string type_word(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "an INTEGER";
+    case SQLITE_FLOAT: return "a REAL";
+    case SQLITE_TEXT: return "a TEXT";
+    case SQLITE_BLOB: return "a BLOB";
+    default: return "NULL";
+  }
+}
+
+std::string hex_literal(const void* data, int size) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::string out = "X'";
+  for (int i = 0; i < size; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 0xF]);
+  }
+  return out + "'";
+}
+
+std::string_view value_text(sqlite3_value* v) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view{};
+}
+
+bool has_control_bytes(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string sql_literal(sqlite3_stmt* row, int column) {
+  switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL: return "NULL";
+    case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
+    case SQLITE_FLOAT: return number_text(sqlite3_column_double(row, column));
+    case SQLITE_TEXT: {
+      // A NUL or a line break would not show in a message: such a text is spelt out in hex.
+      const std::string_view text = column_text(row, column);
+      if (has_control_bytes(text))
+        return "CAST(" + hex_literal(text.data(), static_cast<int>(text.size())) + " AS TEXT)";
+      return sql_quoted(text);
+    }
+    default: return hex_literal(sqlite3_column_blob(row, column), sqlite3_column_bytes(row, column));
+  }
+}
+
+RowCheck::RowCheck(sqlite3_stmt* row, FaultPlace place, std::vector<DataFault>& faults)
+    : row_(row), place_(std::move(place)), faults_(faults) {}
+
+void RowCheck::fault(int column, const char* name, std::string problem) {
+  DataFault f;
+  f.value = sql_literal(row_, column);  // before the place reads any column as text
+  place_(f);
+  f.column = name;
+  f.problem = std::move(problem);
+  faults_.push_back(std::move(f));
+  ++found_;
+}
+
+// The store's connections have no mutex of their own (SQLITE_OPEN_NOMUTEX), so a column's
+// value is read through its sqlite3_value: one call into the statement per column rather than
+// one for each thing asked of it, which counts for the millions of rows of a check.
+std::string_view RowCheck::text(int column, const char* name, std::uint32_t width) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  if (sqlite3_value_type(v) == SQLITE_BLOB) {
+    fault(column, name, "a BLOB, not a text");
+    return {};
+  }
+  const std::string_view text = value_text(v);
+  const std::size_t most = width - 1;
+  if (text.size() > most) {
+    fault(column, name,
+          "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
+              std::to_string(most) + ")");
+    return {};
+  }
+  // The field is a NUL text: a NUL inside would cut the value short without a word.
+  if (text.find('\0') != std::string_view::npos) {
+    fault(column, name, "text holds a NUL character");
+    return {};
+  }
+  return text;
+}
+
+double RowCheck::amount(int column, const char* name) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+      const double value = sqlite3_value_double(v);
+      if (std::isfinite(value)) return value;
+      fault(column, name, "amount is not a finite number");
+      return 0.0;
+    }
+    case SQLITE_TEXT: {
+      // A REAL column keeps a text only when it reads as no number; the texts 'nan', 'inf' and
+      // '-inf' are how the store keeps amounts that are not finite.
+      const std::string_view text = value_text(v);
+      fault(column, name,
+            text == "nan" || text == "inf" || text == "-inf" ? "amount is not a finite number"
+                                                             : "a text that is no number");
+      return 0.0;
+    }
+    default: fault(column, name, "a BLOB, not an amount"); return 0.0;
+  }
+}
+
+DateBytes RowCheck::date(int column, const char* name) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return {0, 0, 0, 0};
+  if (type != SQLITE_TEXT) {
+    fault(column, name, type_word(type) + ", not a date 'YYYY-MM-DD'");
+    return {0, 0, 0, 0};
+  }
+  const std::string_view text = value_text(v);
+  if (text.empty()) return {0, 0, 0, 0};
+  DateBytes out{};
+  switch (parse_date_text(text, out)) {
+    case DateTextResult::valid: return out;
+    case DateTextResult::malformed: fault(column, name, "not a date of the form 'YYYY-MM-DD'"); break;
+    case DateTextResult::no_such_date: fault(column, name, "no valid date"); break;
+  }
+  return {0, 0, 0, 0};
+}
+
+std::int32_t RowCheck::whole(int column, const char* name) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL) return 0;
+  if (type != SQLITE_INTEGER) {
+    fault(column, name, type_word(type) + ", not a whole number");
+    return 0;
+  }
+  const std::int64_t value = sqlite3_value_int64(v);
+  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+    fault(column, name, "whole number beyond the LONG range");
+    return 0;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+}  // namespace cuopr::refhost
