@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "refhost/case_file.h"
-#include "refhost/case_store.h"
+#include "refhost/cases/case_file.h"
+#include "refhost/cases/case_store.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -1,7 +1,7 @@
 #include "refhost/cases/case_store.h"
 
 #include "host/host_records.h"
-#include "refhost/schema.sql.h"
+#include "refhost/store/sqlite/schema.sql.h"
 
 namespace cuopr::refhost {
 
