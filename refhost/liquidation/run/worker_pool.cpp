@@ -67,7 +67,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
         auto result = runner.run(i);
         if (!result) {
           flush();
-          _exit(kWorkerEnded);
+          _exit(kExitEnded);
         }
         append_frame(pending, FrameKind::result, encode_result(i, *result));
         if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
