@@ -18,6 +18,7 @@
 #include "refhost/session/module_loader.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/store.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
