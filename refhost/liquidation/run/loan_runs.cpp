@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "refhost/files/write_all.h"
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/run/worker_pool.h"
 #include "refhost/liquidation/terminal/interrupt.h"
@@ -97,7 +98,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
       if (n <= 0) {
         // Its end: a worker that stopped short of its share says why, or its status does.
         WorkerPool::reap(w);
-        const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kWorkerEnded;
+        const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitEnded;
         const bool clean = WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
         if (!clean && !ended_here && failure.empty() && !end.ended)
           failure = worker_name(w) + " " + exit_text(w.status);

@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "refhost/files/write_all.h"
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 
@@ -66,7 +67,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
         auto result = runner.run(i);
         if (!result) {
           flush();
-          _exit(kWorkerEnded);
+          _exit(kExitEnded);
         }
         append_frame(pending, FrameKind::result, encode_result(i, *result));
         if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
@@ -83,16 +84,6 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
 }
 
 }  // namespace
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 std::string worker_name(const Worker& w) { return "worker " + std::to_string(w.number); }
 

@@ -15,12 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "refhost/exit_status.h"
 #include "refhost/liquidation/run/loan_runs.h"
 
 namespace cuopr::refhost {
-
-// A worker's exit status when the user ended the program at its stop prompt.
-inline constexpr int kWorkerEnded = 4;
 
 struct Worker {
   std::size_t number = 0;  // 1, 2, ... for messages
@@ -37,7 +35,6 @@ struct Worker {
 std::string worker_name(const Worker& w);
 // "died of signal 11 (Segmentation fault)", "ended with status 1"
 std::string exit_text(int status);
-bool write_all(int fd, std::string_view bytes);
 
 class WorkerPool {
 public:
