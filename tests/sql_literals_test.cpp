@@ -1,5 +1,5 @@
 // The statement texts whose literals the reference host lifts out, and those it leaves whole.
-#include "refhost/store/sqlite/sql_literals.h"
+#include "refhost/text/sql_literals.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,9 @@ int exit_status(LiquidationEnd end) {
     case LiquidationEnd::no_module: return kExitModule;
     case LiquidationEnd::ended: return kExitEnded;
     case LiquidationEnd::failed: return kExitFailed;
+    case LiquidationEnd::locked: return kExitLocked;
+    case LiquidationEnd::changed: return kExitChanged;
+    case LiquidationEnd::period_busy: return kExitPeriodBusy;
   }
   return kExitFailed;
 }
@@ -28,7 +31,7 @@ void add_liquidate_command(CLI::App& app, int& status) {
   auto employee = std::make_shared<std::string>();
   CLI::App* cmd =
       app.add_subcommand("liquidate", "Liquidate a payroll period: call CUOPR@F for every loan of the database");
-  cmd->add_option("--db", o->db_path, "The host's SQLite database")->required();
+  cmd->add_option("--db", o->db_path, "The host's database: an SQLite file, or a postgresql:// URI")->required();
   cmd->add_option("--period", o->period, "The payroll period (CPR.PERIODO)")->required();
   cmd->add_option("--employee", *employee, "Only this employee's loans (MSP.EMPLEADO)");
   cmd->add_option("--format", o->format, "Rows as csv (employee,loan,concept,amount) or json")

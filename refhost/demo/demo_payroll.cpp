@@ -125,50 +125,47 @@ LoanRow make_loan(DemoRandom& random, Kind kind, double salary) {
   return l;
 }
 
-void insert_fixed_tables(Database& db) {
-  sqlite3* h = db.handle();
-  Statement(h, "INSERT INTO TNM (TNM, Divisor, Factor, Dias_Max) VALUES ('MEN', 30.0, 1000.0, 30.0)").step();
-  Statement cpr(h, "INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES (?1, 'MEN', ?2, ?3)");
-  cpr.bind(1, std::string_view(kDemoPeriod));
-  cpr.bind(2, std::string_view(date_text(kPeriodStart))).bind(3, std::string_view(date_text(kPeriodEnd)));
-  cpr.step();
+void insert_fixed_tables(StoreLoad& load) {
+  using C = Cell;
+  const std::size_t tnm = load.table("TNM", {"TNM", "Divisor", "Factor", "Dias_Max"});
+  const Cell payroll_type[] = {C::of_text("MEN"), C::of_amount(30.0), C::of_amount(1000.0), C::of_amount(30.0)};
+  load.add_row(tnm, payroll_type);
+  const std::size_t cpr = load.table("CPR", {"PERIODO", "TNM", "F_Ini", "F_Fin"});
+  const std::string first = date_text(kPeriodStart), last = date_text(kPeriodEnd);
+  const Cell period[] = {C::of_text(kDemoPeriod), C::of_text("MEN"), C::of_date(first), C::of_date(last)};
+  load.add_row(cpr, period);
   // The method for interest concepts that set none (I03).
-  Statement(h, "INSERT INTO SYSTEM_VARIABLES (NOMBRE, VALOR) VALUES ('MSP:TpCalcInt', 'N')").step();
-  Statement set(h,
-                "INSERT INTO CMP (CMP, CPTO_K, CPTO_I, AjusteSld, CPTO_A, Valor_Min) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  const std::size_t system = load.table("SYSTEM_VARIABLES", {"NOMBRE", "VALOR"});
+  const Cell method[] = {C::of_text("MSP:TpCalcInt"), C::of_text("N")};
+  load.add_row(system, method);
+  const std::size_t sets = load.table("CMP", {"CMP", "CPTO_K", "CPTO_I", "AjusteSld", "CPTO_A", "Valor_Min"});
   for (const auto& c : kConceptSets) {
-    set.reset();
-    set.bind(1, std::string_view(c.key)).bind(2, std::string_view(c.capital)).bind(3, std::string_view(c.interest));
-    set.bind(4, c.balance_adjustment).bind(5, std::string_view(c.charge)).bind(6, c.charge_minimum);
-    set.step();
+    const Cell set[] = {C::of_text(c.key),      C::of_text(c.capital),
+                        C::of_text(c.interest), C::of_amount(c.balance_adjustment),
+                        C::of_text(c.charge),   C::of_amount(c.charge_minimum)};
+    load.add_row(sets, set);
   }
-  Statement variable(h, "INSERT INTO VARIABLES (CONCEPTO, NOMBRE, VALOR) VALUES (?1, ?2, ?3)");
+  const std::size_t variables = load.table("VARIABLES", {"CONCEPTO", "NOMBRE", "VALOR"});
   for (const auto& v : kVariables) {
-    variable.reset();
-    variable.bind(1, std::string_view(v.concept_code))
-        .bind(2, std::string_view(v.name))
-        .bind(3, std::string_view(v.value));
-    variable.step();
+    const Cell variable[] = {C::of_text(v.concept_code), C::of_text(v.name), C::of_text(v.value)};
+    load.add_row(variables, variable);
   }
 }
 
 }  // namespace
 
-DemoFigures write_demo_payroll(Database& db, std::size_t employees) {
+DemoFigures write_demo_payroll(StoreLoad& load, std::size_t employees) {
+  using C = Cell;
   DemoRandom random(kSeed);
   DemoFigures figures;
   figures.employees = employees;
-  sqlite3* h = db.handle();
-  db.exec("BEGIN");
-  insert_fixed_tables(db);
+  insert_fixed_tables(load);
 
-  Statement salary(h, "INSERT INTO HSL (EMPLEADO, Base) VALUES (?1, ?2)");
-  Statement loan(h,
-                 "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, "
-                 "Cuota, Porc_Cargo, Base_Dias) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
-  Statement balance(h, "INSERT INTO BALANCES (EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo) VALUES (?1, ?2, ?3, ?4)");
-  Statement movement(
-      h, "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  const std::size_t salaries = load.table("HSL", {"EMPLEADO", "Base"});
+  const std::size_t loans = load.table("MSP", {"EMPLEADO", "N_PRESTAMO", "CMP", "F_Prestamo", "Valor", "Valor_P",
+                                               "Clase", "I", "Per_I", "F_Ult_Int", "Cuota", "Porc_Cargo", "Base_Dias"});
+  const std::size_t balances = load.table("BALANCES", {"EMPLEADO", "N_PRESTAMO", "CONCEPTO", "Saldo"});
+  const std::size_t movements = load.table("LIB", {"EMPLEADO", "N_PRESTAMO", "FECHA", "Valor", "Abono", "Marca"});
   std::size_t sequence = 0;
   for (std::size_t e = 1; e <= employees; ++e) {
     char code[16];
@@ -176,9 +173,8 @@ DemoFigures write_demo_payroll(Database& db, std::size_t employees) {
     const double base = random.cents(120000, 900000);
     // A few employees have no salary record (they left before the period): no deduction.
     if (!random.chance(1)) {
-      salary.reset();
-      salary.bind(1, std::string_view(code)).bind(2, base);
-      salary.step();
+      const Cell salary[] = {C::of_text(code), C::of_amount(base)};
+      load.add_row(salaries, salary);
       ++figures.salary_records;
     }
     const std::size_t count = random.pick({25, 45, 22, 8});
@@ -188,16 +184,20 @@ DemoFigures write_demo_payroll(Database& db, std::size_t employees) {
       const ConceptSetRow& set = kConceptSets[kind];
       char number[32];
       std::snprintf(number, sizeof number, "%s-%s-%06zu", set.prefix, l.loan_date.substr(0, 4).c_str(), ++sequence);
-      loan.reset();
-      loan.bind(1, std::string_view(code)).bind(2, std::string_view(number)).bind(3, std::string_view(set.key));
-      loan.bind(4, std::string_view(l.loan_date)).bind(5, l.amount).bind(6, l.recovered);
-      loan.bind(7, std::string_view(l.loan_class)).bind(8, l.rate).bind(9, l.interest_days);
-      if (l.last_interest.empty())
-        loan.bind_null(10);
-      else
-        loan.bind(10, std::string_view(l.last_interest));
-      loan.bind(11, l.installment).bind(12, l.charge_rate).bind(13, std::string_view(l.basis));
-      loan.step();
+      const Cell loan[] = {C::of_text(code),
+                           C::of_text(number),
+                           C::of_text(set.key),
+                           C::of_date(l.loan_date),
+                           C::of_amount(l.amount),
+                           C::of_amount(l.recovered),
+                           C::of_text(l.loan_class),
+                           C::of_amount(l.rate),
+                           C::of_whole(l.interest_days),
+                           l.last_interest.empty() ? C::none() : C::of_date(l.last_interest),
+                           C::of_amount(l.installment),
+                           C::of_amount(l.charge_rate),
+                           C::of_text(l.basis)};
+      load.add_row(loans, loan);
       ++figures.loans;
       if (kind == kEducation) ++figures.traced_loans;
 
@@ -207,10 +207,8 @@ DemoFigures write_demo_payroll(Database& db, std::size_t employees) {
       const double owed = left == 0   ? std::round(l.amount * static_cast<double>(random.between(20, 100))) / 100.0
                           : left == 1 ? random.cents(100, 20000)
                                       : 0.0;
-      balance.reset();
-      balance.bind(1, std::string_view(code)).bind(2, std::string_view(number)).bind(3, std::string_view(set.capital));
-      balance.bind(4, owed);
-      balance.step();
+      const Cell balance[] = {C::of_text(code), C::of_text(number), C::of_text(set.capital), C::of_amount(owed)};
+      load.add_row(balances, balance);
 
       // Movements of the period: payments at the counter; a row without a mark is ignored.
       std::set<std::int64_t> days;
@@ -218,17 +216,15 @@ DemoFigures write_demo_payroll(Database& db, std::size_t employees) {
       while (days.size() < moves) days.insert(random.between(kPeriodStart + 1, kPeriodEnd - 1));
       for (const std::int64_t day : days) {
         const double value = random.cents(5000, 50000);
-        movement.reset();
-        movement.bind(1, std::string_view(code)).bind(2, std::string_view(number));
-        movement.bind(3, std::string_view(date_text(day))).bind(4, value);
-        movement.bind(5, random.chance(20) ? std::round(value * 50.0) / 100.0 : 0.0);
-        movement.bind(6, std::string_view(random.chance(85) ? "X" : ""));
-        movement.step();
+        const std::string date = date_text(day);
+        const double paid = random.chance(20) ? std::round(value * 50.0) / 100.0 : 0.0;
+        const Cell movement[] = {C::of_text(code),    C::of_text(number), C::of_date(date),
+                                 C::of_amount(value), C::of_amount(paid), C::of_text(random.chance(85) ? "X" : "")};
+        load.add_row(movements, movement);
         ++figures.movements;
       }
     }
   }
-  db.exec("COMMIT");
   return figures;
 }
 

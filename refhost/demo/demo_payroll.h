@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "refhost/store/sqlite/database.h"
+#include "refhost/store/store_load.h"
 
 namespace cuopr::refhost {
 
@@ -20,7 +20,7 @@ struct DemoFigures {
   std::size_t movements = 0;
 };
 
-// Fills a database of the host's schema, which holds no payroll yet.
-DemoFigures write_demo_payroll(Database& db, std::size_t employees);
+// Loads the payroll into a store that holds none yet; the caller commits the load.
+DemoFigures write_demo_payroll(StoreLoad& load, std::size_t employees);
 
 }  // namespace cuopr::refhost

@@ -48,10 +48,9 @@ std::string clipboard_text(const std::vector<LoanResult>& results) {
 }
 
 // In one transaction, or not at all.
-CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll,
+CommitCounts commit_results(const LiquidationOptions& o, Store& store, const Payroll& payroll,
                             const std::vector<LoanResult>& results) {
-  const std::unique_ptr<Store> store = open_store({o.db_path, false});
-  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
+  const std::unique_ptr<ResultsCommit> commit = store.begin_commit({payroll.period.id, o.employee});
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results[i]);
   return commit->commit();
 }
@@ -64,15 +63,20 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say(e.what());
     return LiquidationEnd::no_module;
   }
-  if (access(o.db_path.c_str(), F_OK) != 0) {
+  if (!is_server_uri(o.db_path) && access(o.db_path.c_str(), F_OK) != 0) {
     say("no database " + o.db_path);
     return LiquidationEnd::missing_file;
   }
+  // The run's own store, from the data check to the commit: every other store of the run
+  // reads what it reads, and the commit is compared with what it read.
+  const std::unique_ptr<Store> store = open_store({o.db_path, !o.commit, {}});
   Payroll payroll;
   std::size_t left_out = 0;
   const auto check_start = std::chrono::steady_clock::now();
   try {
-    if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
+    if (!read_checked_payroll(o, *store, payroll, left_out)) return LiquidationEnd::bad_data;
+  } catch (const StoreLocked&) {
+    throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
     return LiquidationEnd::bad_data;
@@ -88,10 +92,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   ResultCollector collector(payroll, trace.get(), status, prompt);
-  const StoreAddress store{o.db_path, !o.commit};
+  const StoreAddress shared = store->shared_address();
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
-                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
+  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, shared, collector)
+                                 : run_in_workers(payroll, entry, shared, o.jobs, collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -117,7 +121,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   }
 
   std::optional<CommitCounts> committed;
-  if (o.commit) committed = commit_results(o, payroll, results);
+  if (o.commit) committed = commit_results(o, *store, payroll, results);
   try {
     if (trace) trace->put_in_place();
     if (clipboard_file) clipboard_file->put_in_place();
@@ -167,6 +171,15 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
     std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
     die_of(e.signal());
+  } catch (const StoreLocked& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::locked;
+  } catch (const StoreChanged& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed (liquidate the period again)");
+    return LiquidationEnd::changed;
+  } catch (const StorePeriodBusy& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::period_busy;
   } catch (const std::exception& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::failed;

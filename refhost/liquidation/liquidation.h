@@ -33,6 +33,9 @@ enum class LiquidationEnd {
   no_module,     // the module cannot be loaded
   ended,         // the user ended the program at a stop prompt; nothing was written
   failed,        // an output, the database or a worker failed; nothing was written
+  locked,        // a lock on the database was waited on longer than allowed; nothing was written
+  changed,       // the data that the run read changed before its commit; nothing was written
+  period_busy,   // another run is committing the period; nothing was written
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

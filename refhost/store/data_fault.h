@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct DataFault {
   bool bars_whole_run = false;
   std::vector<std::size_t> loans;  // indices of the loans that would read the row
 };
+
+// Fills in a fault's table, key and what it bars. Called only when a row has a fault: most
+// rows have none, and naming them costs more than reading them.
+using FaultPlace = std::function<void(DataFault&)>;
 
 // "MSP (EMPLEADO 'E01', N_PRESTAMO 'L-7') F_Prestamo = '2024-02-30': no valid date"
 std::string describe(const DataFault& fault);

@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "refhost/session/host_session.h"
@@ -24,8 +26,37 @@ namespace cuopr::refhost {
 
 // Where the store is and how a process opens it.
 struct StoreAddress {
-  std::string location;  // the database file
+  std::string location;  // the database file, or the URI of a PostgreSQL database
   bool read_only = true;
+  // The read view that the stores of one run share, when the engine has one to share (an
+  // exported PostgreSQL snapshot); empty: the store takes its own.
+  std::string snapshot;
+};
+
+// A location is a PostgreSQL connection URI when it starts with postgresql:// or postgres://;
+// anything else is a file path.
+bool is_server_uri(std::string_view location);
+
+// The location as messages show it: a URI without its password.
+std::string shown_location(std::string_view location);
+
+// A lock that another connection held on the store for longer than the lock wait allows.
+class StoreLocked : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The commit of a run that read data which another connection has changed since: committing
+// would write back what the run derived from the data as it was.
+class StoreChanged : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The period is being committed by another run at this moment.
+class StorePeriodBusy : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
 };
 
 // The part of a period that a run liquidates and a commit replaces: the whole period, or one
@@ -35,12 +66,17 @@ struct PayrollScope {
   std::optional<std::string> employee;  // none: every employee
 };
 
-// A part of the schema that the store lacks: a whole table, or one column of a table.
+// A part of the schema that the store lacks, or holds in a form that would not keep its values
+// as they were written: a whole table, or one column of a table.
 struct SchemaGap {
   std::string table;
-  std::string column;  // empty: the table itself is missing
-  // "table LIB", "column MSP.Per_I"
-  std::string text() const { return column.empty() ? "table " + table : "column " + table + "." + column; }
+  std::string column;   // empty: the table itself
+  std::string problem;  // empty: the part is missing; "is a view, not a table", "is declared 'TEXT': ..."
+  // "it lacks table LIB", "it lacks column MSP.Per_I", "column MSP.Valor is declared 'TEXT': ..."
+  std::string text() const {
+    const std::string part = column.empty() ? "table " + table : "column " + table + "." + column;
+    return problem.empty() ? "it lacks " + part : part + " " + problem;
+  }
 };
 
 struct PayrollRead {
@@ -71,9 +107,13 @@ class Store {
 public:
   virtual ~Store() = default;
 
-  // The parts of the host's schema that the store lacks (other tables and extra columns do
-  // not count), in the order of the schema.
-  virtual std::vector<SchemaGap> missing_schema() = 0;
+  // The address from which the other processes of a run open their stores: they read what
+  // this store reads (on PostgreSQL, its very snapshot).
+  virtual StoreAddress shared_address() const = 0;
+
+  // The parts of the host's schema that the store lacks or holds in a form that would not
+  // keep their values (other tables and extra columns do not count), in the order of the schema.
+  virtual std::vector<SchemaGap> schema_gaps() = 0;
 
   // The period and its payroll type, and the loans of the scope (in the order EMPLEADO,
   // N_PRESTAMO) with their concept sets, each placed in the layout of its record; every row

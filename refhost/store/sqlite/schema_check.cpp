@@ -42,14 +42,14 @@ std::vector<SchemaGap> missing_schema_parts(Database& db) {
     const std::string table(column_text(tables.get(), 0));
     const auto found = present.find(lower(table));
     if (found == present.end()) {
-      missing.push_back({table, {}});
+      missing.push_back({table, {}, {}});
       continue;
     }
     Statement info(reference.handle(), "SELECT name FROM pragma_table_info(?1)");
     info.bind(1, std::string_view(table));
     while (info.step()) {
       const std::string column(column_text(info.get(), 0));
-      if (found->second.count(lower(column)) == 0) missing.push_back({table, column});
+      if (found->second.count(lower(column)) == 0) missing.push_back({table, column, {}});
     }
   }
   return missing;

@@ -11,7 +11,7 @@
 
 #include "refhost/session/host_session.h"
 #include "refhost/store/sqlite/database.h"
-#include "refhost/store/sqlite/sql_literals.h"
+#include "refhost/text/sql_literals.h"
 
 namespace cuopr::refhost {
 

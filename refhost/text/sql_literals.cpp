@@ -1,4 +1,4 @@
-#include "refhost/store/sqlite/sql_literals.h"
+#include "refhost/text/sql_literals.h"
 
 #include <cctype>
 

@@ -1,0 +1,116 @@
+#include "refhost/store/postgres/pg_results_commit.h"
+
+#include <stdexcept>
+
+#include "refhost/session/date_text.h"
+#include "refhost/store/postgres/pg_change_check.h"
+#include "refhost/store/postgres/pg_text_forms.h"
+#include "refhost/text/sql_quote.h"
+
+namespace cuopr::refhost {
+namespace {
+
+constexpr std::size_t kSendBytes = 256 * 1024;
+constexpr std::int32_t kLockClass = 0x43554F50;  // "CUOP"
+
+std::string list_of(const std::vector<std::string>& tables) {
+  std::string out;
+  for (const auto& t : tables) out += (out.empty() ? "" : ", ") + t;
+  return out;
+}
+
+}  // namespace
+
+std::pair<std::int32_t, std::int32_t> period_lock_key(const std::string& period) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : period) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return {kLockClass, static_cast<std::int32_t>(hash)};
+}
+
+PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& session, PgConnection& snapshot,
+                                 std::uint64_t snapshot_xmin, const std::vector<std::string>& tables,
+                                 const PayrollScope& scope)
+    : c_(uri, session), period_(scope.period) {
+  c_.exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+  const auto [lock_class, lock_key] = period_lock_key(period_);
+  PgParams key;
+  key.text(std::to_string(lock_class)).text(std::to_string(lock_key));
+  const PgResult locked = c_.query("SELECT pg_try_advisory_xact_lock($1::integer, $2::integer)", key, false);
+  if (locked.bytes(0, 0) != "t")
+    throw StorePeriodBusy("PERIODO " + sql_quoted(period_) + " is being committed by another run at this moment");
+  // Writers wait from here to the commit; readers do not.
+  c_.exec("LOCK TABLE " + list_of(tables) + " IN SHARE ROW EXCLUSIVE MODE");
+  const std::vector<std::string> changed = pg_tables_changed(snapshot, c_, snapshot_xmin, tables);
+  if (!changed.empty())
+    throw StoreChanged("since the run read the data, another connection has changed " + list_of(changed));
+
+  PgParams remove;
+  remove.text(period_);
+  if (scope.employee)
+    remove.text(*scope.employee);
+  else
+    remove.null();
+  const PgResult removed =
+      c_.query("DELETE FROM RESULTS WHERE PERIODO = $1 AND ($2::text IS NULL OR EMPLEADO = $2)", remove);
+  counts_.rows_replaced = std::stoull(PQcmdTuples(removed.get()));
+  c_.copy_begin("COPY RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor) FROM STDIN");
+}
+
+PgResultsCommit::~PgResultsCommit() = default;
+
+void PgResultsCommit::send_rows() {
+  c_.copy_put(rows_);
+  rows_.clear();
+}
+
+void PgResultsCommit::add(const Loan& loan, const LoanResult& r) {
+  for (std::size_t seq = 0; seq < r.rows.size(); ++seq) {
+    put_copy_text(rows_, period_);
+    rows_ += '\t';
+    put_copy_text(rows_, loan.employee);
+    rows_ += '\t';
+    put_copy_text(rows_, loan.number);
+    rows_ += '\t' + std::to_string(seq + 1) + '\t';
+    put_copy_text(rows_, r.rows[seq].concept_code);
+    rows_ += '\t' + pg_amount_text(r.rows[seq].amount) + '\n';
+    ++counts_.rows_stored;
+  }
+  if (rows_.size() >= kSendBytes) send_rows();
+  if (!r.msp_filled) return;
+  put_array_element(employees_, loan.employee);
+  put_array_element(numbers_, loan.number);
+  if (r.f_ult_int == DateBytes{0, 0, 0, 0}) {
+    put_array_null(dates_);
+  } else {
+    const auto text = date_bytes_text(r.f_ult_int);
+    if (!text) throw std::runtime_error(loan_name(loan) + ": the F_Ult_Int that the module left forms no date");
+    put_array_element(dates_, *text);
+  }
+  days_ += (days_.empty() ? "" : ",") + std::to_string(r.per_i);
+  ++written_back_;
+}
+
+CommitCounts PgResultsCommit::commit() {
+  send_rows();
+  c_.copy_end();
+  if (written_back_ > 0) {
+    PgParams params;
+    params.text("{" + employees_ + "}").text("{" + numbers_ + "}").text("{" + dates_ + "}").text("{" + days_ + "}");
+    const PgResult updated = c_.query(
+        "UPDATE MSP SET F_Ult_Int = w.f, Per_I = w.p FROM unnest($1::text[], $2::text[], $3::date[], $4::integer[]) "
+        "AS w(e, n, f, p) WHERE MSP.EMPLEADO = w.e AND MSP.N_PRESTAMO = w.n",
+        params);
+    const std::size_t count = std::stoull(PQcmdTuples(updated.get()));
+    if (count != written_back_)
+      throw std::runtime_error("the write-back to MSP met " + std::to_string(count) + " rows for " +
+                               std::to_string(written_back_) + " loans");
+  }
+  counts_.loans_written_back = written_back_;
+  c_.commit();
+  return counts_;
+}
+
+}  // namespace cuopr::refhost

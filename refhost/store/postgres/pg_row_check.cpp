@@ -1,0 +1,123 @@
+#include "refhost/store/postgres/pg_row_check.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "refhost/store/postgres/pg_values.h"
+#include "refhost/text/sql_quote.h"
+
+namespace cuopr::refhost {
+namespace {
+
+std::string number_literal(double value) {
+  if (std::isnan(value)) return "'NaN'";
+  if (std::isinf(value)) return value > 0 ? "'Infinity'" : "'-Infinity'";
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc{} ? end : buffer);
+}
+
+bool has_control_bytes(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// An escape string: backslashes and quotes escaped, every byte that would not show as \xHH.
+std::string escape_literal(std::string_view text) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out = "E'";
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '\'') {
+      out += '\\';
+      out += c;
+    } else if (b < 0x20 || b == 0x7F) {
+      out += "\\x";
+      out += kDigits[b >> 4];
+      out += kDigits[b & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+}  // namespace
+
+std::string pg_literal(const PgResult& r, int row, int column) {
+  if (r.null(row, column)) return "NULL";
+  const std::string_view bytes = r.bytes(row, column);
+  const unsigned type = r.type(column);
+  if (type == pg_oid::kDate) return "'" + pg_date_text(pg_date_days(bytes)) + "'";
+  if (const auto number = pg_number(type, bytes)) {
+    if (type == pg_oid::kFloat8 || type == pg_oid::kFloat4) return number_literal(*number);
+    return std::to_string(pg_integer(bytes));
+  }
+  return has_control_bytes(bytes) ? escape_literal(bytes) : sql_quoted(bytes);
+}
+
+PgRowCheck::PgRowCheck(const PgResult& result, int row, FaultPlace place, std::vector<DataFault>& faults)
+    : result_(result), row_(row), place_(std::move(place)), faults_(faults) {}
+
+void PgRowCheck::fault(int column, const char* name, std::string problem) {
+  DataFault f;
+  f.value = pg_literal(result_, row_, column);
+  place_(f);
+  f.column = name;
+  f.problem = std::move(problem);
+  faults_.push_back(std::move(f));
+  ++found_;
+}
+
+std::string_view PgRowCheck::key_text(int column, const char* name) {
+  if (result_.null(row_, column)) {
+    fault(column, name, "NULL, not a text");
+    return {};
+  }
+  return result_.bytes(row_, column);
+}
+
+std::string_view PgRowCheck::text(int column, const char* name, std::uint32_t width) {
+  if (result_.null(row_, column)) {
+    fault(column, name, "NULL, not a text");
+    return {};
+  }
+  const std::string_view text = result_.bytes(row_, column);
+  const std::size_t most = width - 1;
+  if (text.size() > most) {
+    fault(column, name,
+          "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
+              std::to_string(most) + ")");
+    return {};
+  }
+  return text;
+}
+
+double PgRowCheck::amount(int column, const char* name) {
+  if (result_.null(row_, column)) {
+    fault(column, name, "NULL, not an amount");
+    return 0.0;
+  }
+  const double value = pg_float8(result_.bytes(row_, column));
+  if (std::isfinite(value)) return value;
+  fault(column, name, "amount is not a finite number");
+  return 0.0;
+}
+
+DateBytes PgRowCheck::date(int column, const char* name) {
+  if (result_.null(row_, column)) return {0, 0, 0, 0};
+  if (const auto date = pg_date_bytes(pg_date_days(result_.bytes(row_, column)))) return *date;
+  fault(column, name, "no date of the years 1 to 9999");
+  return {0, 0, 0, 0};
+}
+
+std::int32_t PgRowCheck::whole(int column, const char* name) {
+  if (result_.null(row_, column)) {
+    fault(column, name, "NULL, not a whole number");
+    return 0;
+  }
+  return static_cast<std::int32_t>(pg_integer(result_.bytes(row_, column)));
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,96 @@
+#include "refhost/store/postgres/pg_schema_check.h"
+
+#include <map>
+
+#include "refhost/store/postgres/pg_schema.h"
+#include "refhost/text/sql_quote.h"
+
+namespace cuopr::refhost {
+namespace {
+
+struct PresentColumn {
+  std::string type;  // as format_type() writes it
+  bool byte_for_byte = true;
+};
+struct PresentTable {
+  char kind = 0;  // pg_class.relkind
+  std::map<std::string, PresentColumn> columns;  // by lower-case name
+};
+
+// The tables of the schema as the search path resolves their names (as the module's statement
+// resolves LIB), with their columns.
+std::map<std::string, PresentTable> present_tables(PgConnection& c) {
+  std::string names = "{";
+  for (const auto& t : pg_schema()) names += (names.size() > 1 ? "," : "") + pg_folded(t.name);
+  names += "}";
+  PgParams params;
+  params.text(names);
+  const PgResult r = c.query(
+      "SELECT t.name, c.relkind, a.attname, format_type(a.atttypid, a.atttypmod), "
+      "coalesce(co.collisdeterministic, true) "
+      "FROM unnest($1::text[]) AS t(name) JOIN pg_class c ON c.oid = to_regclass(t.name) "
+      "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+      "LEFT JOIN pg_collation co ON co.oid = a.attcollation",
+      params, false);
+  std::map<std::string, PresentTable> out;
+  for (int i = 0; i < r.rows(); ++i) {
+    PresentTable& t = out[std::string(r.bytes(i, 0))];
+    t.kind = r.bytes(i, 1).empty() ? 0 : r.bytes(i, 1)[0];
+    if (!r.null(i, 2)) t.columns[std::string(r.bytes(i, 2))] = {std::string(r.bytes(i, 3)), r.bytes(i, 4) == "t"};
+  }
+  return out;
+}
+
+const char* kind_of(PgType type) {
+  switch (type) {
+    case PgType::text: return "a text column is text";
+    case PgType::amount: return "an amount column is double precision";
+    case PgType::date: return "a date column is date";
+    case PgType::whole: return "a whole-number column is integer";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
+  const auto present = present_tables(c);
+  std::vector<SchemaGap> gaps;
+  for (const auto& table : pg_schema()) {
+    const auto found = present.find(pg_folded(table.name));
+    if (found == present.end()) {
+      gaps.push_back({table.name, {}, {}});
+      continue;
+    }
+    if (found->second.kind != 'r' && found->second.kind != 'p') {
+      gaps.push_back({table.name, {}, "is a view or another kind of relation, not a table"});
+      continue;
+    }
+    for (const auto& column : table.columns) {
+      const auto col = found->second.columns.find(pg_folded(column.name));
+      if (col == found->second.columns.end()) {
+        gaps.push_back({table.name, column.name, {}});
+        continue;
+      }
+      // A character varying or a character column would keep the texts too, but pads or cuts
+      // them otherwise than text; only the schema's own types are taken.
+      if (col->second.type != pg_type_name(column.type))
+        gaps.push_back({table.name, column.name, "is declared " + sql_quoted(col->second.type) + ": " + kind_of(column.type)});
+      else if (!col->second.byte_for_byte)
+        gaps.push_back({table.name, column.name,
+                        "has a collation that compares texts otherwise than byte for byte (a text column compares "
+                        "as its bytes)"});
+    }
+  }
+  return gaps;
+}
+
+std::vector<std::string> pg_tables_present(PgConnection& c) {
+  const auto present = present_tables(c);
+  std::vector<std::string> out;
+  for (const auto& table : pg_schema())
+    if (present.count(pg_folded(table.name)) != 0) out.push_back(table.name);
+  return out;
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,109 @@
+#include "refhost/store/sqlite/sqlite_load.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "refhost/files/temporary_file.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/store/sqlite/schema_check.h"
+
+namespace cuopr::refhost {
+namespace {
+
+class SqliteLoad : public StoreLoad {
+public:
+  SqliteLoad(const std::string& path, LoadTarget target) : path_(path), target_(target) {
+    if (target == LoadTarget::new_payroll) {
+      struct stat info {};
+      if (stat(path.c_str(), &info) == 0) throw LoadRefused(path + " is there already; remove it or name another file");
+      // Built under a temporary name and put in place at the end: a load cut short leaves no
+      // half database.
+      const TemporaryFile file = create_temporary_beside(path);
+      if (file.fd < 0) throw std::runtime_error("cannot create a file next to " + path + ": " + std::strerror(errno));
+      close(file.fd);
+      temporary_ = file.name;
+      db_ = std::make_unique<Database>(temporary_, true);
+      create_schema(*db_);
+    } else {
+      if (access(path.c_str(), F_OK) != 0) throw LoadRefused("no database " + path);
+      db_ = std::make_unique<Database>(path, false);
+      const auto gaps = missing_schema_parts(*db_);
+      if (!gaps.empty()) throw LoadRefused(path + " is not a database of the host's schema: " + gaps.front().text());
+    }
+    db_->exec("BEGIN IMMEDIATE");
+  }
+
+  ~SqliteLoad() override {
+    statements_.clear();
+    if (!committed_) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    db_.reset();
+    if (!temporary_.empty() && !committed_) unlink(temporary_.c_str());
+  }
+
+  std::size_t table(const std::string& name, const std::vector<std::string>& columns) override {
+    if (target_ == LoadTarget::empty_tables) {
+      Statement rows(db_->handle(), "SELECT EXISTS (SELECT 1 FROM " + name + ")");
+      if (rows.step() && sqlite3_column_int(rows.get(), 0) != 0)
+        throw LoadRefused("table " + name + " of " + path_ + " holds rows already; nothing was loaded");
+    }
+    std::string sql = "INSERT INTO " + name + " (", values;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      sql += (i == 0 ? "" : ", ") + columns[i];
+      values += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+    }
+    sql += ") VALUES (" + values + ")";
+    statements_.push_back(std::make_unique<Statement>(db_->handle(), sql));
+    return statements_.size() - 1;
+  }
+
+  void add_row(std::size_t table, std::span<const Cell> cells) override {
+    Statement& s = *statements_.at(table);
+    s.reset();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const int index = static_cast<int>(i + 1);
+      const Cell& c = cells[i];
+      switch (c.kind) {
+        case Cell::Kind::null: s.bind_null(index); break;
+        case Cell::Kind::text:
+        case Cell::Kind::date: s.bind(index, c.text); break;
+        case Cell::Kind::amount: bind_amount(s, index, c.amount); break;
+        case Cell::Kind::whole: s.bind(index, c.whole); break;
+      }
+    }
+    s.step();
+  }
+
+  void commit() override {
+    statements_.clear();
+    db_->exec("COMMIT");
+    committed_ = true;
+    if (temporary_.empty()) return;
+    db_.reset();
+    // A link fails when the place has been taken meanwhile: a file there is never replaced.
+    if (link(temporary_.c_str(), path_.c_str()) != 0) {
+      const int error = errno;
+      unlink(temporary_.c_str());
+      throw std::runtime_error("cannot put the database at " + path_ + ": " + std::strerror(error));
+    }
+    unlink(temporary_.c_str());
+  }
+
+private:
+  std::string path_;
+  LoadTarget target_;
+  std::string temporary_;
+  std::unique_ptr<Database> db_;
+  std::vector<std::unique_ptr<Statement>> statements_;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<StoreLoad> begin_sqlite_load(const std::string& path, LoadTarget target) {
+  return std::make_unique<SqliteLoad>(path, target);
+}
+
+}  // namespace cuopr::refhost

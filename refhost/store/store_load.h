@@ -1,0 +1,63 @@
+// Filling tables of a store of the host's schema, whatever engine holds it: the demo payroll,
+// a CSV file imported, a whole payroll copied from another store. Everything loaded becomes
+// visible at once when the load commits, and nothing of it before; a load destroyed before
+// its commit leaves the store as it was. A load never adds to data that is there already.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cuopr::refhost {
+
+// One value of a row: NULL, a text, an amount, a whole number, or a date ("YYYY-MM-DD"; the
+// empty text is no date).
+struct Cell {
+  enum class Kind { null, text, amount, whole, date };
+  Kind kind = Kind::null;
+  std::string_view text;
+  double amount = 0.0;
+  std::int64_t whole = 0;
+
+  static Cell none() { return {}; }
+  static Cell of_text(std::string_view t) { return {Kind::text, t, 0.0, 0}; }
+  static Cell of_amount(double a) { return {Kind::amount, {}, a, 0}; }
+  static Cell of_whole(std::int64_t w) { return {Kind::whole, {}, 0.0, w}; }
+  static Cell of_date(std::string_view d) { return {Kind::date, d, 0.0, 0}; }
+};
+
+class StoreLoad {
+public:
+  virtual ~StoreLoad() = default;
+  // Begins the rows of a table of the schema, in these of its columns (the others take their
+  // defaults); the number that add_row then names it by. Rows of several tables may come in
+  // any mix.
+  virtual std::size_t table(const std::string& name, const std::vector<std::string>& columns) = 0;
+  virtual void add_row(std::size_t table, std::span<const Cell> cells) = 0;
+  virtual void commit() = 0;
+};
+
+// A store that refuses the load: it holds data already, or is no store of the schema.
+class LoadRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class LoadTarget {
+  // A new payroll: a file that is not there yet (SQLite), or a database whose tables of the
+  // schema are there and empty or not there at all (PostgreSQL; the missing ones are
+  // created). The schema is created along with the rows.
+  new_payroll,
+  // Tables of a store that holds the schema already; each table loaded must be empty.
+  empty_tables,
+};
+
+// Throws LoadRefused, or std::runtime_error when the store cannot be reached.
+std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target);
+
+}  // namespace cuopr::refhost
