@@ -43,6 +43,13 @@ struct LibRow {
   std::string Marca;
 };
 
+// A record buffer that the host hands over shorter than its own, or not at all: the case's
+// "record_sizes", for the module's refusals.
+struct GivenRecordSize {
+  std::int32_t record_id;
+  std::optional<std::uint32_t> size;  // none: `record` answers NULL
+};
+
 struct Case {
   Bytes msp = Bytes(CUOPR_MSP_SIZE);
   Bytes cmp = Bytes(CUOPR_CMP_SIZE);
@@ -56,6 +63,7 @@ struct Case {
   bool stop_answer_end = false;
   Bytes queue_entry = Bytes(CUOPR_TAB_N_SIZE);
   Bytes rru = Bytes(CUOPR_RRU_SIZE);
+  std::vector<GivenRecordSize> record_sizes;
 };
 
 Case parse_case(const nlohmann::json& json);
@@ -76,6 +84,8 @@ struct Outcome {
   std::vector<std::string> stop_prompts;
   std::vector<std::string> clipboard;
   bool ended = false;
+  // The module's refusal of the call (cuopr_host_last_refusal): nothing else happened.
+  std::int32_t refusal = CUOPR_REFUSAL_NONE;
 };
 
 nlohmann::ordered_json outcome_json(const Outcome& outcome);
