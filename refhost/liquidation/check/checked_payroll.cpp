@@ -19,17 +19,14 @@ bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::si
   PayrollRead read;
   {
     Database db(o.db_path, false, true);
-    std::vector<std::string> missing;
-    for (auto& part : missing_schema_parts(db))
-      // Without LIB the module's statement fails, which is the stop prompt's to handle;
+    std::string faults;
+    for (const auto& f : schema_faults(db))
+      // Without a table LIB the module's statement fails, which is the stop prompt's to handle;
       // RESULTS is written only with --commit.
-      if (part.rfind("table LIB", 0) != 0 && part.rfind("column LIB.", 0) != 0 &&
-          (o.commit || part.find("RESULTS") == std::string::npos))
-        missing.push_back(std::move(part));
-    if (!missing.empty()) {
-      std::string list;
-      for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
-      say(o.db_path + " is not a database of the host's schema: it lacks " + list);
+      if (!(f.table == "LIB" && f.table_missing) && (o.commit || f.table != "RESULTS"))
+        faults += (faults.empty() ? "" : "; ") + f.text;
+    if (!faults.empty()) {
+      say(o.db_path + " is not a database of the host's schema: " + faults);
       return false;
     }
     read = read_payroll(db, o.db_path, o.period, o.employee, o.jobs);

@@ -10,14 +10,6 @@
 namespace cuopr::refhost {
 namespace {
 
-std::string number_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc{} ? end : buffer);
-}
-
 std::string type_word(int type) {
   switch (type) {
     case SQLITE_INTEGER: return "an INTEGER";
@@ -52,11 +44,19 @@ bool has_control_bytes(std::string_view text) {
 
 }  // namespace
 
+std::string number_literal(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, ec == std::errc{} ? end : buffer);
+}
+
 std::string sql_literal(sqlite3_stmt* row, int column) {
   switch (sqlite3_column_type(row, column)) {
     case SQLITE_NULL: return "NULL";
     case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
-    case SQLITE_FLOAT: return number_text(sqlite3_column_double(row, column));
+    case SQLITE_FLOAT: return number_literal(sqlite3_column_double(row, column));
     case SQLITE_TEXT: {
       // A NUL or a line break would not show in a message: such a text is spelt out in hex.
       const std::string_view text = column_text(row, column);
@@ -86,8 +86,9 @@ void RowCheck::fault(int column, const char* name, std::string problem) {
 // one for each thing asked of it, which counts for the millions of rows of a check.
 std::string_view RowCheck::text(int column, const char* name, std::uint32_t width) {
   sqlite3_value* v = sqlite3_column_value(row_, column);
-  if (sqlite3_value_type(v) == SQLITE_BLOB) {
-    fault(column, name, "a BLOB, not a text");
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_BLOB || type == SQLITE_NULL) {
+    fault(column, name, type_word(type) + ", not a text");
     return {};
   }
   const std::string_view text = value_text(v);
@@ -109,7 +110,7 @@ std::string_view RowCheck::text(int column, const char* name, std::uint32_t widt
 double RowCheck::amount(int column, const char* name) {
   sqlite3_value* v = sqlite3_column_value(row_, column);
   switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return 0.0;
+    case SQLITE_NULL: fault(column, name, "NULL, not an amount"); return 0.0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
       const double value = sqlite3_value_double(v);
@@ -128,6 +129,16 @@ double RowCheck::amount(int column, const char* name) {
     }
     default: fault(column, name, "a BLOB, not an amount"); return 0.0;
   }
+}
+
+std::string_view RowCheck::key_text(int column, const char* name) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_BLOB || type == SQLITE_NULL) {
+    fault(column, name, type_word(type) + ", not a text");
+    return {};
+  }
+  return value_text(v);
 }
 
 DateBytes RowCheck::date(int column, const char* name) {
@@ -152,7 +163,6 @@ DateBytes RowCheck::date(int column, const char* name) {
 std::int32_t RowCheck::whole(int column, const char* name) {
   sqlite3_value* v = sqlite3_column_value(row_, column);
   const int type = sqlite3_value_type(v);
-  if (type == SQLITE_NULL) return 0;
   if (type != SQLITE_INTEGER) {
     fault(column, name, type_word(type) + ", not a whole number");
     return 0;
