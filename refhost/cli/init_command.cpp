@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "refhost/cli/commands.h"
+#include "refhost/store/sqlite/database.h"
 #include "refhost/store/sqlite/schema_check.h"
-#include "refhost/store/sqlite/sqlite_store.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -22,24 +22,24 @@ int init_database(const std::string& path) {
   }
   if (exists && info.st_size > 0) {
     // Looked at read-only first: a file that is not ours must stay exactly as it is.
-    std::vector<SchemaFault> faults;
+    std::vector<SchemaGap> missing;
     bool empty_database = false;
     try {
       Database db(path, false, true);
       empty_database = has_no_schema_objects(db);
-      faults = schema_faults(db);
+      missing = schema_gaps(db);
     } catch (const std::exception& e) {
       std::cerr << "cuopr-host init: " << path << " is not empty and cannot be read as a database (" << e.what()
                 << "); it is left as it is\n";
       return kExitUsage;
     }
-    if (faults.empty()) {
+    if (missing.empty()) {
       std::cout << path << " already holds the host's schema; nothing changed\n";
       return kExitOk;
     }
     if (!empty_database) {
       std::cerr << "cuopr-host init: " << path << " is not empty and is not a database of the host's schema ("
-                << faults.front().text << (faults.size() > 1 ? "; and more" : "") << "); it is left as it is\n";
+                << missing.front().text() << (missing.size() > 1 ? "; and more" : "") << "); it is left as it is\n";
       return kExitUsage;
     }
   }

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cuopr::refhost {
@@ -26,8 +25,5 @@ std::string describe(const DataFault& fault);
 
 // The fault of rows that share a key that look-ups read one row of: "2 rows with the same key".
 std::string rows_with_one_key(std::size_t rows);
-
-// An SQL literal for a text: quoted, quotes inside doubled.
-std::string sql_quoted(std::string_view text);
 
 }  // namespace cuopr::refhost

@@ -1,12 +1,12 @@
 #include "refhost/liquidation/check/checked_payroll.h"
 
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "refhost/store/sqlite/payroll_reader.h"
-#include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -18,19 +18,19 @@ void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << tex
 bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::size_t& left_out) {
   PayrollRead read;
   {
-    Database db(o.db_path, false, true);
-    std::string faults;
-    for (const auto& f : schema_faults(db))
+    const std::unique_ptr<Store> store = open_store({o.db_path, true});
+    std::string gaps;
+    for (const auto& gap : store->schema_gaps())
       // Without a table LIB the module's statement fails, which is the stop prompt's to handle;
       // RESULTS is written only with --commit.
-      if (!(f.table == "LIB" && f.table_missing) && (o.commit || f.table != "RESULTS"))
-        faults += (faults.empty() ? "" : "; ") + f.text;
-    if (!faults.empty()) {
-      say(o.db_path + " is not a database of the host's schema: " + faults);
+      if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()) && (o.commit || gap.table != "RESULTS"))
+        gaps += (gaps.empty() ? "" : "; ") + gap.text();
+    if (!gaps.empty()) {
+      say(o.db_path + " is not a database of the host's schema: " + gaps);
       return false;
     }
-    read = read_payroll(db, o.db_path, o.period, o.employee, o.jobs);
-    check_related_rows(db, o.db_path, read.payroll, read.faults, o.jobs);
+    read = store->read_payroll({o.period, o.employee}, o.jobs);
+    store->check_related_rows(read.payroll, read.faults, o.jobs);
   }
   payroll = std::move(read.payroll);
   if (read.faults.empty()) return true;

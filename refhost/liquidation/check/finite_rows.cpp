@@ -3,27 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <memory>
+#include <optional>
 
 #include "host/host_records.h"
 #include "refhost/store/data_fault.h"
-#include "refhost/store/sqlite/row_check.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/store.h"
+#include "refhost/text/number_literal.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
 
 void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
 
-// "HSL Base 3000", or "no HSL row" when the look-up finds none.
-std::string looked_up(Database& db, const char* sql, std::initializer_list<std::string_view> key, const char* what) {
-  Statement s(db.handle(), sql);
-  int index = 1;
-  for (const auto part : key) s.bind(index++, part);
-  if (!s.step()) return std::string("no ") + what + " row";
-  return std::string(what) + " " + number_literal(column_amount(s.get(), 0));
-}
-
-std::string inputs_of(Database& db, const Payroll& p, const Loan& loan) {
+std::string inputs_of(HostAnswers& answers, const Payroll& p, const Loan& loan) {
   const MspRecord msp{{const_cast<std::uint8_t*>(loan.msp.data()), CUOPR_MSP_SIZE}};
   const TnmRecord tnm{{const_cast<std::uint8_t*>(p.period.tnm.data()), CUOPR_TNM_SIZE}};
   std::string text = "MSP Valor " + number_literal(msp.Valor()) + ", Valor_P " + number_literal(msp.Valor_P()) +
@@ -39,10 +33,10 @@ std::string inputs_of(Database& db, const Payroll& p, const Loan& loan) {
   }
   text += "; TNM " + sql_quoted(p.period.payroll_type) + " Divisor " + number_literal(tnm.Divisor()) + ", Factor " +
           number_literal(tnm.Factor()) + ", Dias_Max " + number_literal(tnm.Dias_Max());
-  text += "; " + looked_up(db, "SELECT Base FROM HSL WHERE EMPLEADO = ?1", {loan.employee}, "HSL Base");
-  text += "; " + looked_up(db,
-                           "SELECT Saldo FROM BALANCES WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2 AND CONCEPTO = ?3",
-                           {loan.employee, loan.number, capital_concept}, "BALANCES Saldo");
+  // What the routines answered the call.
+  const std::optional<double> base = answers.salary_base(loan.employee);
+  text += base ? "; HSL Base " + number_literal(*base) : "; no HSL row";
+  text += "; balance " + number_literal(answers.balance(loan.employee, loan.number, capital_concept));
   return text;
 }
 
@@ -56,12 +50,12 @@ void note_non_finite_rows(std::size_t loan, const LoanResult& result, std::vecto
 void report_non_finite_rows(const std::string& db_path, const Payroll& p, std::vector<NonFiniteRow> rows) {
   // Workers hand their loans in as each is done: the report is in loan order all the same.
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.loan < b.loan; });
-  Database db(db_path, false, true);
+  const std::unique_ptr<Store> store = open_store({db_path, true});
   for (const auto& row : rows) {
     const Loan& loan = p.loans[row.loan];
-    say("fault of the run: MSP (" + loan_name(loan) + ") concept " + sql_quoted(row.concept_code) + ": the module's amount is " +
-        number_literal(row.amount) + ", no finite number, and is not posted; the loan's amounts: " +
-        inputs_of(db, p, loan));
+    say("fault of the run: MSP (" + loan_name(loan) + ") concept " + sql_quoted(row.concept_code) +
+        ": the module's amount is " + number_literal(row.amount) +
+        ", no finite number, and is not posted; the loan's amounts: " + inputs_of(store->answers(), p, loan));
   }
   say(std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") +
       " with no finite amount; nothing was written or committed");

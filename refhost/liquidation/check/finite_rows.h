@@ -22,7 +22,7 @@ struct NonFiniteRow {
 void note_non_finite_rows(std::size_t loan, const LoanResult& result, std::vector<NonFiniteRow>& found);
 
 // Each row with the amounts that the loan's call read, in loan order, on standard error; the
-// salary base and the balance are read again from the database.
+// salary base and the balance are asked of the store again.
 void report_non_finite_rows(const std::string& db_path, const Payroll& payroll, std::vector<NonFiniteRow> rows);
 
 }  // namespace cuopr::refhost

@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "refhost/session/date_text.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/text/hex_text.h"
+#include "refhost/text/number_literal.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -21,14 +24,8 @@ std::string type_word(int type) {
 }
 
 std::string hex_literal(const void* data, int size) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::string out = "X'";
-  for (int i = 0; i < size; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0xF]);
-  }
-  return out + "'";
+  return "X'" + hex_text(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), HexDigits::upper) +
+         "'";
 }
 
 std::string_view value_text(sqlite3_value* v) {
@@ -43,14 +40,6 @@ bool has_control_bytes(std::string_view text) {
 }
 
 }  // namespace
-
-std::string number_literal(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc{} ? end : buffer);
-}
 
 std::string sql_literal(sqlite3_stmt* row, int column) {
   switch (sqlite3_column_type(row, column)) {

@@ -51,7 +51,5 @@ private:
 
 // The value of a column as an SQL literal, for messages.
 std::string sql_literal(sqlite3_stmt* row, int column);
-// A number as messages write it: the shortest text that reads back to it, "Inf", "-Inf", "NaN".
-std::string number_literal(double value);
 
 }  // namespace cuopr::refhost

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "refhost/store/data_fault.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -74,23 +74,23 @@ std::map<std::string, std::pair<std::string, Table>> objects_of(Database& db) {
 
 }  // namespace
 
-std::vector<SchemaFault> schema_faults(Database& db) {
+std::vector<SchemaGap> schema_gaps(Database& db) {
   // The schema's own text says what it holds: create it in memory and compare.
   Database reference(":memory:", true);
   create_schema(reference);
   const auto present = objects_of(db);
-  std::vector<SchemaFault> faults;
+  std::vector<SchemaGap> gaps;
   Statement tables(reference.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
   while (tables.step()) {
     const std::string table(column_text(tables.get(), 0));
     const auto found = present.find(lower(table));
     if (found == present.end()) {
-      faults.push_back({table, true, "it lacks table " + table});
+      gaps.push_back({table, {}, {}});
       continue;
     }
     if (found->second.first != "table") {
       // The data check reads the rows of a table by their rowid, which a view has not.
-      faults.push_back({table, false, table + " is a view, not a table"});
+      gaps.push_back({table, {}, "is a view, not a table"});
       continue;
     }
     const Table& own = found->second.second;
@@ -100,7 +100,7 @@ std::vector<SchemaFault> schema_faults(Database& db) {
       const std::string column(column_text(info.get(), 0));
       const auto c = own.columns.find(lower(column));
       if (c == own.columns.end()) {
-        faults.push_back({table, false, "it lacks column " + table + "." + column});
+        gaps.push_back({table, column, {}});
         continue;
       }
       const Affinity wanted = affinity_of(std::string(column_text(info.get(), 1)));
@@ -108,12 +108,12 @@ std::vector<SchemaFault> schema_faults(Database& db) {
       // No declared type keeps every value as written (an amount's -0.0 too); the row
       // check then judges each value.
       if (declared != wanted && !c->second.declared_type.empty())
-        faults.push_back({table, false,
-                          "column " + table + "." + column + " is declared " + sql_quoted(c->second.declared_type) +
-                              ": " + kind_of(wanted) + " or has no declared type"});
+        gaps.push_back({table, column,
+                        "is declared " + sql_quoted(c->second.declared_type) + ": " + kind_of(wanted) +
+                            " or has no declared type"});
     }
   }
-  return faults;
+  return gaps;
 }
 
 bool declares_unique_key(Database& db, const std::string& table, const std::vector<std::string>& key) {

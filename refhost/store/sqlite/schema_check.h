@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 
-struct SchemaFault {
-  std::string table;           // the schema's table at fault
-  bool table_missing = false;  // no table of that name at all (a view of that name is a fault of its own)
-  std::string text;            // "it lacks column MSP.Per_I", "column MSP.Valor is declared 'TEXT': ..."
-};
-
-std::vector<SchemaFault> schema_faults(Database& db);
+// Each part of the schema that the database lacks or declares otherwise, in the order of the
+// schema.
+std::vector<SchemaGap> schema_gaps(Database& db);
 
 // True when a UNIQUE or PRIMARY KEY constraint (or a unique index of all rows) of the table
 // covers no column outside `key`, so that no two rows can have the same key.

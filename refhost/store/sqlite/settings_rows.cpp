@@ -9,6 +9,7 @@
 #include "host/host_records.h"
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/row_check.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
