@@ -34,10 +34,26 @@ Affinity affinity_of(const std::string& declared_type) {
   return Affinity::numeric;
 }
 
+// Whether a column of the declared type keeps the values that the schema's column holds as the
+// host reads them. No declared type keeps every value as written (an amount's -0.0 too), and
+// the row check then judges each value. A numeric affinity keeps every number an amount can
+// be (a whole REAL stored as an integer reads back as the same double); a whole number must
+// not read as a REAL; a text must not be turned into a number.
+bool keeps_values(Affinity schema, const std::string& declared_type) {
+  if (declared_type.empty()) return true;
+  const Affinity declared = affinity_of(declared_type);
+  switch (schema) {
+    case Affinity::real:
+      return declared == Affinity::real || declared == Affinity::numeric || declared == Affinity::integer;
+    case Affinity::integer: return declared == Affinity::integer || declared == Affinity::numeric;
+    default: return declared == Affinity::text;
+  }
+}
+
 const char* kind_of(Affinity schema) {
   switch (schema) {
-    case Affinity::real: return "an amount column is REAL";
-    case Affinity::integer: return "a whole-number column is INTEGER";
+    case Affinity::real: return "an amount column is REAL (or of another numeric type)";
+    case Affinity::integer: return "a whole-number column is INTEGER (or NUMERIC)";
     default: return "a text column is TEXT";
   }
 }
@@ -104,10 +120,7 @@ std::vector<SchemaGap> schema_gaps(Database& db) {
         continue;
       }
       const Affinity wanted = affinity_of(std::string(column_text(info.get(), 1)));
-      const Affinity declared = affinity_of(c->second.declared_type);
-      // No declared type keeps every value as written (an amount's -0.0 too); the row
-      // check then judges each value.
-      if (declared != wanted && !c->second.declared_type.empty())
+      if (!keeps_values(wanted, c->second.declared_type))
         gaps.push_back({table, column,
                         "is declared " + sql_quoted(c->second.declared_type) + ": " + kind_of(wanted) +
                             " or has no declared type"});

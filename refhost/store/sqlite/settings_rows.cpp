@@ -26,23 +26,25 @@ std::string concept_code(const ConceptSet& set, TextField field) {
   return std::string(clip(text_of(r, field)));
 }
 
-// The loans that read each variable.
+// The concept sets whose loans read each variable (every concept set of the payroll is some
+// loan's). The loans themselves are looked for only when a variable has two rows.
 std::map<VariableKey, std::vector<std::size_t>> variable_readers(const Payroll& p) {
-  std::vector<std::vector<std::size_t>> loans_of_set(p.concept_sets.size());
-  for (std::size_t i = 0; i < p.loans.size(); ++i)
-    if (p.loans[i].concept_set != kNoConceptSet) loans_of_set[p.loans[i].concept_set].push_back(i);
   std::map<VariableKey, std::vector<std::size_t>> readers;
-  auto add = [&](const std::string& code, std::string_view name, const std::vector<std::size_t>& loans) {
-    auto& all = readers[{code, std::string(name)}];
-    all.insert(all.end(), loans.begin(), loans.end());
-  };
   for (std::size_t k = 0; k < p.concept_sets.size(); ++k) {
-    if (loans_of_set[k].empty()) continue;
-    for (const auto name : kCapitalVariables) add(concept_code(p.concept_sets[k], cmp::CPTO_K), name, loans_of_set[k]);
-    for (const auto name : kInterestVariables) add(concept_code(p.concept_sets[k], cmp::CPTO_I), name, loans_of_set[k]);
+    for (const auto name : kCapitalVariables)
+      readers[{concept_code(p.concept_sets[k], cmp::CPTO_K), std::string(name)}].push_back(k);
+    for (const auto name : kInterestVariables)
+      readers[{concept_code(p.concept_sets[k], cmp::CPTO_I), std::string(name)}].push_back(k);
   }
-  for (auto& [key, loans] : readers) std::sort(loans.begin(), loans.end());
   return readers;
+}
+
+std::vector<std::size_t> loans_of(const Payroll& p, const std::vector<std::size_t>& concept_sets) {
+  std::vector<std::size_t> loans;
+  for (std::size_t i = 0; i < p.loans.size(); ++i)
+    if (std::find(concept_sets.begin(), concept_sets.end(), p.loans[i].concept_set) != concept_sets.end())
+      loans.push_back(i);
+  return loans;
 }
 
 }  // namespace
@@ -60,7 +62,7 @@ void check_settings_rows(Database& db, const Payroll& p, std::vector<DataFault>&
     if (count > 1)
       faults.push_back({"VARIABLES", "CONCEPTO " + sql_quoted(key.first) + ", NOMBRE " + sql_quoted(key.second),
                         "CONCEPTO, NOMBRE", sql_quoted(key.first) + ", " + sql_quoted(key.second),
-                        rows_with_one_key(count), false, readers.at(key)});
+                        rows_with_one_key(count), false, loans_of(p, readers.at(key))});
 
   // Every loan may ask for the system variable: its faults bar the whole run.
   const std::string key = "NOMBRE " + sql_quoted(kSystemVariable);
