@@ -10,6 +10,7 @@
 #include <thread>
 #include <tuple>
 
+#include "host/calendar.h"
 #include "host/host_records.h"
 #include "refhost/store/sqlite/row_check.h"
 #include "refhost/store/sqlite/rowid_shares.h"
@@ -44,9 +45,6 @@ DateBytes period_date(RowCheck& row, const std::vector<DataFault>& faults, int c
   return date;
 }
 
-// Day, month and year (low byte first) as one number in the order of the dates.
-std::uint32_t date_order(const DateBytes& d) { return (std::uint32_t{d[3]} << 24) | (d[2] << 16) | (d[1] << 8) | d[0]; }
-
 void read_period(Database& db, const std::string& id, Period& period, std::vector<DataFault>& faults) {
   period.id = id;
   const std::string key = "PERIODO " + sql_quoted(id);
@@ -61,9 +59,10 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
   const std::size_t before = faults.size();
   period.payroll_type = std::string(row.key_text(0, "TNM"));
   const bool payroll_type_named = faults.size() == before;
+  const std::size_t before_dates = faults.size();
   const DateBytes first = period_date(row, faults, 1, "F_Ini");
   const DateBytes last = period_date(row, faults, 2, "F_Fin");
-  if (faults.size() == before && date_order(last) < date_order(first))
+  if (faults.size() == before_dates && day_number_from_date(last) < day_number_from_date(first))
     row.fault(2, "F_Fin", "before F_Ini " + sql_literal(cpr.get(), 1));
   write_date_bytes(cpr_record, cpr::F_Ini, first);
   write_date_bytes(cpr_record, cpr::F_Fin, last);
