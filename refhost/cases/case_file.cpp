@@ -284,14 +284,14 @@ nlohmann::ordered_json outcome_json(const Outcome& o) {
   auto& rows = out["rows"] = nlohmann::ordered_json::array();
   for (const auto& r : o.rows) rows.push_back({{"concept", r.concept_code}, {"amount", amount_json(r.amount)}});
   auto& entries = out["queue_entries"] = nlohmann::ordered_json::array();
-  for (const auto& e : o.queue_entries) entries.push_back(hex_of(e));
-  out["trace"] = o.trace;
+  for (const auto& e : o.recorded.queue) entries.push_back(hex_of(e));
+  out["trace"] = o.recorded.trace;
   out["MSP"] = {{"F_Ult_Int", date_json(o.f_ult_int)}, {"Per_I", o.per_i}};
-  out["calls"] = o.calls;
-  out["sql"] = o.sql;
-  out["stop_prompts"] = o.stop_prompts;
-  out["clipboard"] = o.clipboard;
-  out["ended"] = o.ended;
+  out["calls"] = o.recorded.calls;
+  out["sql"] = o.recorded.sql;
+  out["stop_prompts"] = o.recorded.stop_prompts;
+  out["clipboard"] = o.recorded.clipboard;
+  out["ended"] = o.recorded.ended;
   return out;
 }
 
