@@ -2,6 +2,7 @@
 // otherwise it is a percentage of HSL:Base (a MSP:Cuota above 100.0 counts in hundredths of a
 // percent), corrected by the interest step, the installment type, the balance and the loan's
 // movements. NOTE: the balance is fetched again after the interest steps and replaces theirs.
+// The records are looked up afresh after each step routine, and kept only until the next.
 #include "deduction/deduction_procedure.h"
 
 #include "deduction/steps.h"
@@ -12,10 +13,8 @@
 namespace cuopr {
 namespace {
 
-// The procedure looks its records up afresh after each step routine that it runs and keeps
-// them only until it runs the next.
-
-bool is_s(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
+// MSP:BaseDev "S": the installment is MSP:Cuota itself, and no balance or movement caps it.
+bool installment_is_cuota(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
 
 void add_row(const cuopr_host_api& host, const TabNEntry& entry, std::string_view concept_code, double amount) {
   entry.set_TN_Cpto(concept_code);
@@ -66,7 +65,7 @@ void base_installment_and_interest(WorkingState& s) {
   const double cuota = msp.Cuota();
   const double base = current_hsl(s.host).Base();
   s.CuotaK = cuota > 100.0 ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
-  if (is_s(s.BaseDev)) s.CuotaK = cuota;
+  if (installment_is_cuota(s.BaseDev)) s.CuotaK = cuota;
   if (s.tracing()) write_base_line(s);
 
   s.Interes = 0.0;
@@ -76,32 +75,31 @@ void base_installment_and_interest(WorkingState& s) {
   if (class_p) class_p_charge(s);
 }
 
-// The not-positive rule and the balance cap. Returns true when the loan has a capital
-// concept, whose movements are then totalled.
-bool cap_by_balance(WorkingState& s) {
+// The not-positive rule and the balance cap of the capital concept `cpto_k`.
+void cap_by_balance(WorkingState& s, std::string_view cpto_k) {
   if (!(s.CuotaK > 0.0)) {
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
   }
-  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
   s.SldTtl = O_SLDMSP(s.host, current_msp(s.host).N_PRESTAMO(), cpto_k);
-  if (!is_s(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
+  if (!installment_is_cuota(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
   if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
-  return !is_blank(cpto_k);
 }
 
-// The movement cap and the rows: capital, interest, and the additional charge.
-void add_rows(WorkingState& s, bool capital_part) {
-  const CmpRecord cmp = current_cmp(s.host);
+// The movement cap and the rows of capital and interest.
+void add_capital_and_interest_rows(WorkingState& s, const CmpRecord& cmp, bool capital_part) {
   const TabNEntry entry = tab_n_entry(s.host);
   if (capital_part) {
-    if (!is_s(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
+    if (!installment_is_cuota(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
     const std::string_view cpto_k = cmp.CPTO_K();
     if (s.tracing()) write_capital_line(s, " 2. CMP:Cpto_K ", cpto_k);
     if (s.CuotaK > 0.0) add_row(s.host, entry, cpto_k, s.CuotaK);
   }
   if (s.Interes > 0.0) add_row(s.host, entry, cmp.CPTO_I(), s.Interes);
+}
 
+// The additional-charge step and its row.
+void add_additional_charge_row(WorkingState& s, const CmpRecord& cmp) {
   s.CargoAd = 0.0;
   if (is_blank(cmp.CPTO_A()) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
   additional_charge(s);
@@ -118,13 +116,18 @@ void run_deduction_procedure(const cuopr_host_api& host) {
   if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
   installment_type_adjustment(state);
   if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
-  const bool capital_part = cap_by_balance(state);
+  const std::string_view cpto_k = current_cmp(host).CPTO_K();
+  cap_by_balance(state, cpto_k);
+  // A loan with a capital concept has its movements totalled and a capital row.
+  const bool capital_part = !is_blank(cpto_k);
   if (capital_part) {
     state.TotLib = 0.0;
     loan_movement_total(state);
     if (state.program_ending) return;
   }
-  add_rows(state, capital_part);
+  const CmpRecord cmp = current_cmp(host);
+  add_capital_and_interest_rows(state, cmp, capital_part);
+  add_additional_charge_row(state, cmp);
 }
 
 }  // namespace cuopr

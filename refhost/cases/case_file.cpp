@@ -17,37 +17,38 @@ using nlohmann::json;
 
 enum class FieldKind { real, long_integer, date, text };
 
-struct FieldSpec {
+// A field of a record that a case sets by its name.
+struct RecordField {
   const char* name;
   FieldKind kind;
   std::uint32_t offset;
   std::uint32_t width = 0;  // texts: the NUL text's width
 };
 
-constexpr FieldSpec text_field(const char* name, TextField f) { return {name, FieldKind::text, f.offset, f.width}; }
+constexpr RecordField text_field(const char* name, TextField f) { return {name, FieldKind::text, f.offset, f.width}; }
 
-const std::vector<FieldSpec> kMspFields = {text_field("EMPLEADO", msp::EMPLEADO),
-                                           text_field("N_PRESTAMO", msp::N_PRESTAMO),
-                                           {"F_Prestamo", FieldKind::date, msp::F_Prestamo},
-                                           {"Valor", FieldKind::real, msp::Valor},
-                                           {"Valor_P", FieldKind::real, msp::Valor_P},
-                                           text_field("Clase", msp::Clase),
-                                           {"I", FieldKind::real, msp::I},
-                                           {"Per_I", FieldKind::long_integer, msp::Per_I},
-                                           {"F_Ult_Int", FieldKind::date, msp::F_Ult_Int},
-                                           {"Cuota", FieldKind::real, msp::Cuota},
-                                           {"Porc_Cargo", FieldKind::real, msp::Porc_Cargo},
-                                           text_field("Base_Dias", msp::Base_Dias)};
-const std::vector<FieldSpec> kCmpFields = {text_field("CPTO_K", cmp::CPTO_K),
-                                           text_field("CPTO_I", cmp::CPTO_I),
-                                           {"AjusteSld", FieldKind::real, cmp::AjusteSld},
-                                           text_field("CPTO_A", cmp::CPTO_A),
-                                           {"Valor_Min", FieldKind::real, cmp::Valor_Min}};
-const std::vector<FieldSpec> kCprFields = {{"F_Ini", FieldKind::date, cpr::F_Ini},
-                                           {"F_Fin", FieldKind::date, cpr::F_Fin}};
-const std::vector<FieldSpec> kTnmFields = {{"Divisor", FieldKind::real, tnm::Divisor},
-                                           {"Factor", FieldKind::real, tnm::Factor},
-                                           {"Dias_Max", FieldKind::real, tnm::Dias_Max}};
+const std::vector<RecordField> kMspFields = {text_field("EMPLEADO", msp::EMPLEADO),
+                                             text_field("N_PRESTAMO", msp::N_PRESTAMO),
+                                             {"F_Prestamo", FieldKind::date, msp::F_Prestamo},
+                                             {"Valor", FieldKind::real, msp::Valor},
+                                             {"Valor_P", FieldKind::real, msp::Valor_P},
+                                             text_field("Clase", msp::Clase),
+                                             {"I", FieldKind::real, msp::I},
+                                             {"Per_I", FieldKind::long_integer, msp::Per_I},
+                                             {"F_Ult_Int", FieldKind::date, msp::F_Ult_Int},
+                                             {"Cuota", FieldKind::real, msp::Cuota},
+                                             {"Porc_Cargo", FieldKind::real, msp::Porc_Cargo},
+                                             text_field("Base_Dias", msp::Base_Dias)};
+const std::vector<RecordField> kCmpFields = {text_field("CPTO_K", cmp::CPTO_K),
+                                             text_field("CPTO_I", cmp::CPTO_I),
+                                             {"AjusteSld", FieldKind::real, cmp::AjusteSld},
+                                             text_field("CPTO_A", cmp::CPTO_A),
+                                             {"Valor_Min", FieldKind::real, cmp::Valor_Min}};
+const std::vector<RecordField> kCprFields = {{"F_Ini", FieldKind::date, cpr::F_Ini},
+                                             {"F_Fin", FieldKind::date, cpr::F_Fin}};
+const std::vector<RecordField> kTnmFields = {{"Divisor", FieldKind::real, tnm::Divisor},
+                                             {"Factor", FieldKind::real, tnm::Factor},
+                                             {"Dias_Max", FieldKind::real, tnm::Dias_Max}};
 
 std::string type_name(const json& j) { return j.type_name(); }
 
@@ -139,7 +140,7 @@ void require_object(const json& j, const std::string& path) {
 
 // A record is an object of fields (left-out fields are zero, empty or no date), null (all so),
 // or a hex text of the record's raw bytes.
-Bytes parse_record(const json& j, const std::string& path, const std::vector<FieldSpec>& fields, std::size_t size) {
+Bytes parse_record(const json& j, const std::string& path, const std::vector<RecordField>& fields, std::size_t size) {
   if (j.is_string()) return parse_hex(j, path, size);
   Bytes out(size, 0);
   if (j.is_null()) return out;
@@ -147,7 +148,7 @@ Bytes parse_record(const json& j, const std::string& path, const std::vector<Fie
   const RecordBytes record{out.data(), static_cast<std::uint32_t>(out.size())};
   for (const auto& [key, value] : j.items()) {
     const std::string field_path = path + "." + key;
-    const FieldSpec* field = nullptr;
+    const RecordField* field = nullptr;
     for (const auto& f : fields)
       if (key == f.name) field = &f;
     if (field == nullptr) throw CaseError(field_path, "no such field in " + path);
