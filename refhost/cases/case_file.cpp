@@ -1,5 +1,6 @@
 #include "refhost/cases/case_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -201,75 +202,106 @@ LibRow parse_lib_row(const json& j, const std::string& path) {
 
 std::string hex_of(const Bytes& bytes) { return hex_text(bytes.data(), bytes.size(), HexDigits::lower); }
 
+// The keys of a case, each with what reads its value into the case.
+struct CaseKey {
+  const char* key;
+  void (*read)(const json& value, const std::string& key, Case& c);
+};
+
+void read_salary_record(const json& value, const std::string& key, Case& c) {
+  if (value.is_null()) {
+    c.salary_base.reset();
+    return;
+  }
+  require_object(value, key);
+  for (const auto& [field, v] : value.items()) {
+    if (field != "Base") throw CaseError("HSL." + field, "no such field in HSL");
+    c.salary_base = parse_amount(v, "HSL.Base");
+  }
+}
+
+void read_variables(const json& value, const std::string& key, Case& c) {
+  if (value.is_null()) return;
+  require_object(value, key);
+  for (const auto& [concept_code, names] : value.items()) {
+    const std::string p = "variables." + concept_code;
+    if (names.is_null()) continue;
+    require_object(names, p);
+    for (const auto& [name, v] : names.items())
+      c.variables.push_back({clipped(concept_code), name, parse_optional_text(v, p + "." + name)});
+  }
+}
+
+void read_system_variables(const json& value, const std::string& key, Case& c) {
+  if (value.is_null()) return;
+  require_object(value, key);
+  for (const auto& [name, v] : value.items()) {
+    auto text = parse_optional_text(v, "system_variables." + name);
+    if (text) c.system_variables.push_back({name, {}, std::move(text)});
+  }
+}
+
+void read_balances(const json& value, const std::string& key, Case& c) {
+  if (value.is_null()) return;
+  require_object(value, key);
+  for (const auto& [concept_code, v] : value.items())
+    c.balances.emplace_back(clipped(concept_code), parse_amount(v, "balances." + concept_code));
+}
+
+void read_lib(const json& value, const std::string& key, Case& c) {
+  if (value.is_null()) {
+    c.lib.reset();
+    return;
+  }
+  if (!value.is_array()) throw CaseError(key, "expected an array of rows or null, got " + type_name(value));
+  for (std::size_t i = 0; i < value.size(); ++i)
+    c.lib->push_back(parse_lib_row(value[i], "LIB[" + std::to_string(i) + "]"));
+}
+
+void read_stop_answer(const json& value, const std::string& key, Case& c) {
+  if (value == "go_on")
+    c.stop_answer_end = false;
+  else if (value == "end")
+    c.stop_answer_end = true;
+  else if (!value.is_null())
+    throw CaseError(key, "expected \"go_on\" or \"end\", got " + value.dump());
+}
+
+void read_nothing(const json&, const std::string&, Case&) {}
+
+const CaseKey kCaseKeys[] = {
+    {"MSP",
+     [](const json& v, const std::string& k, Case& c) { c.msp = parse_record(v, k, kMspFields, CUOPR_MSP_SIZE); }},
+    {"CMP",
+     [](const json& v, const std::string& k, Case& c) { c.cmp = parse_record(v, k, kCmpFields, CUOPR_CMP_SIZE); }},
+    {"CPR",
+     [](const json& v, const std::string& k, Case& c) { c.cpr = parse_record(v, k, kCprFields, CUOPR_CPR_SIZE); }},
+    {"TNM",
+     [](const json& v, const std::string& k, Case& c) { c.tnm = parse_record(v, k, kTnmFields, CUOPR_TNM_SIZE); }},
+    {"HSL", read_salary_record},
+    {"variables", read_variables},
+    {"system_variables", read_system_variables},
+    {"balances", read_balances},
+    {"LIB", read_lib},
+    {"stop_answer", read_stop_answer},
+    {"queue_entry",
+     [](const json& v, const std::string& k, Case& c) { c.queue_entry = parse_hex(v, k, CUOPR_TAB_N_SIZE); }},
+    {"RRU", [](const json& v, const std::string& k, Case& c) { c.rru = parse_hex(v, k, CUOPR_RRU_SIZE); }},
+    {"name", read_nothing},
+    {"description", read_nothing},
+    {"comment", read_nothing},
+};
+
 }  // namespace
 
 Case parse_case(const json& j) {
   require_object(j, "");
   Case c;
   for (const auto& [key, value] : j.items()) {
-    if (key == "MSP")
-      c.msp = parse_record(value, key, kMspFields, CUOPR_MSP_SIZE);
-    else if (key == "CMP")
-      c.cmp = parse_record(value, key, kCmpFields, CUOPR_CMP_SIZE);
-    else if (key == "CPR")
-      c.cpr = parse_record(value, key, kCprFields, CUOPR_CPR_SIZE);
-    else if (key == "TNM")
-      c.tnm = parse_record(value, key, kTnmFields, CUOPR_TNM_SIZE);
-    else if (key == "HSL") {
-      if (value.is_null()) {
-        c.salary_base.reset();
-        continue;
-      }
-      require_object(value, key);
-      for (const auto& [field, v] : value.items()) {
-        if (field != "Base") throw CaseError("HSL." + field, "no such field in HSL");
-        c.salary_base = parse_amount(v, "HSL.Base");
-      }
-    } else if (key == "variables") {
-      if (value.is_null()) continue;
-      require_object(value, key);
-      for (const auto& [concept_code, names] : value.items()) {
-        const std::string p = "variables." + concept_code;
-        if (names.is_null()) continue;
-        require_object(names, p);
-        for (const auto& [name, v] : names.items())
-          c.variables.push_back({clipped(concept_code), name, parse_optional_text(v, p + "." + name)});
-      }
-    } else if (key == "system_variables") {
-      if (value.is_null()) continue;
-      require_object(value, key);
-      for (const auto& [name, v] : value.items()) {
-        auto text = parse_optional_text(v, "system_variables." + name);
-        if (text) c.system_variables.push_back({name, {}, std::move(text)});
-      }
-    } else if (key == "balances") {
-      if (value.is_null()) continue;
-      require_object(value, key);
-      for (const auto& [concept_code, v] : value.items())
-        c.balances.emplace_back(clipped(concept_code), parse_amount(v, "balances." + concept_code));
-    } else if (key == "LIB") {
-      if (value.is_null()) {
-        c.lib.reset();
-        continue;
-      }
-      if (!value.is_array()) throw CaseError(key, "expected an array of rows or null, got " + type_name(value));
-      for (std::size_t i = 0; i < value.size(); ++i)
-        c.lib->push_back(parse_lib_row(value[i], "LIB[" + std::to_string(i) + "]"));
-    } else if (key == "stop_answer") {
-      if (value == "go_on")
-        c.stop_answer_end = false;
-      else if (value == "end")
-        c.stop_answer_end = true;
-      else if (!value.is_null())
-        throw CaseError(key, "expected \"go_on\" or \"end\", got " + value.dump());
-    } else if (key == "queue_entry")
-      c.queue_entry = parse_hex(value, key, CUOPR_TAB_N_SIZE);
-    else if (key == "RRU")
-      c.rru = parse_hex(value, key, CUOPR_RRU_SIZE);
-    else if (key == "name" || key == "description" || key == "comment")
-      continue;
-    else
-      throw CaseError(key, "no such key in a case");
+    const auto known =
+        std::find_if(std::begin(kCaseKeys), std::end(kCaseKeys), [&key](const CaseKey& k) { return key == k.key; });
+    if (known == std::end(kCaseKeys)) throw CaseError(key, "no such key in a case");
+    known->read(value, key, c);
   }
   return c;
 }
