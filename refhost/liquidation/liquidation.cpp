@@ -47,6 +47,55 @@ std::string clipboard_text(const std::vector<LoanResult>& results) {
   return text;
 }
 
+// The outputs of a run, each written to a temporary file until the run has succeeded.
+struct Outputs {
+  std::unique_ptr<AtomicFile> rows, trace, clipboard;
+};
+
+// What the loans' calls gave, and what the summary says of them.
+struct LoansRun {
+  RunEnd end;
+  std::vector<LoanResult> results;
+  double seconds = 0.0;
+  std::size_t trace_records = 0;
+  std::size_t failed_statements = 0;
+};
+
+// Calls the module for every loan, here or in the workers, with the trace written as the
+// loans come in and the progress line moving.
+LoansRun run_loans(const LiquidationOptions& o, const Payroll& payroll, ModuleEntry entry, AtomicFile* trace) {
+  LoansRun run;
+  StatusLine status(payroll.loans.size());
+  StopPrompt prompt(o.on_sql_error, status);
+  ResultCollector collector(payroll, trace, status, prompt);
+  const StoreAddress store{o.db_path, !o.commit};
+  const auto start = std::chrono::steady_clock::now();
+  run.end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
+                        : run_in_workers(payroll, entry, store, o.jobs, collector);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  status.clear();
+  if (run.end.ended) return run;
+  run.results = collector.results();
+  run.trace_records = collector.trace_records();
+  run.failed_statements = prompt.failures();
+  return run;
+}
+
+// The rows and the clipboard into their temporary files, and the trace finished.
+void finish_outputs(const std::string& rows, const std::string& clipboard, const LiquidationOptions& o,
+                    Outputs& outputs) {
+  if (outputs.rows) {
+    outputs.rows->write(rows);
+    outputs.rows->finish();
+  }
+  if (outputs.trace) outputs.trace->finish();
+  if (!o.clipboard_path.empty() && !clipboard.empty()) {
+    outputs.clipboard = std::make_unique<AtomicFile>(o.clipboard_path);
+    outputs.clipboard->write(clipboard);
+    outputs.clipboard->finish();
+  }
+}
+
 // In one transaction, or not at all.
 CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll,
                             const std::vector<LoanResult>& results) {
@@ -56,6 +105,40 @@ CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll,
   return commit->commit();
 }
 
+// The temporary files renamed into place, the rows to standard output when they have no file.
+void put_outputs_in_place(const std::string& rows, Outputs& outputs) {
+  if (outputs.trace) outputs.trace->put_in_place();
+  if (outputs.clipboard) outputs.clipboard->put_in_place();
+  if (outputs.rows) {
+    outputs.rows->put_in_place();
+  } else {
+    std::fwrite(rows.data(), 1, rows.size(), stdout);
+    if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the rows to standard output");
+  }
+}
+
+void report(const LiquidationOptions& o, const Payroll& payroll, const LoansRun& run, const RunFigures& figures,
+            const std::string& clipboard, const std::optional<CommitCounts>& committed) {
+  std::cerr << run_summary(payroll, run.results, figures);
+  if (!o.trace_path.empty()) std::cerr << "  trace: " << o.trace_path << '\n';
+  if (run.failed_statements > 0)
+    std::cerr << "  the statement on LIB failed for " << run.failed_statements
+              << " loans; the run went on without their movements\n";
+  if (!clipboard.empty()) {
+    if (!o.clipboard_path.empty())
+      std::cerr << "  statements placed on the clipboard: " << o.clipboard_path << '\n';
+    else
+      std::cerr << "  statements placed on the clipboard (give --clipboard FILE to keep them):\n"
+                << first_lines(clipboard, kClipboardLinesShown);
+  }
+  if (committed)
+    std::cerr << "  committed: " << committed->rows_stored << " rows in RESULTS (" << committed->rows_replaced
+              << " replaced), F_Ult_Int / Per_I written back for " << committed->loans_written_back << " loans\n";
+}
+
+// A run as the README tells it: the module loaded, every row that the run will read checked,
+// the loans liquidated, the outputs written whole, the results committed, the outputs put in
+// place, the summary.
 LiquidationEnd run(const LiquidationOptions& o) {
   ModuleEntry entry = nullptr;
   try {
@@ -68,92 +151,48 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say("no database " + o.db_path);
     return LiquidationEnd::missing_file;
   }
+
   Payroll payroll;
-  std::size_t left_out = 0;
+  RunFigures figures;
   const auto check_start = std::chrono::steady_clock::now();
   try {
-    if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
+    if (!read_checked_payroll(o, payroll, figures.left_out)) return LiquidationEnd::bad_data;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
     return LiquidationEnd::bad_data;
   }
   if (payroll.loans.empty())
     say(o.employee ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP" : "no loans in MSP");
+  Outputs outputs;
+  if (!o.out_path.empty()) outputs.rows = std::make_unique<AtomicFile>(o.out_path);
+  if (!o.trace_path.empty()) outputs.trace = std::make_unique<AtomicFile>(o.trace_path);
+  figures.check_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - check_start).count();
 
-  std::unique_ptr<AtomicFile> out, trace;
-  if (!o.out_path.empty()) out = std::make_unique<AtomicFile>(o.out_path);
-  if (!o.trace_path.empty()) trace = std::make_unique<AtomicFile>(o.trace_path);
-
-  const double check_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - check_start).count();
-  StatusLine status(payroll.loans.size());
-  StopPrompt prompt(o.on_sql_error, status);
-  ResultCollector collector(payroll, trace.get(), status, prompt);
-  const StoreAddress store{o.db_path, !o.commit};
-  const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
-                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  status.clear();
-  if (end.ended) {
-    say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
-        std::to_string(payroll.loans.size()) + " (" + loan_name(payroll.loans[end.loan]) +
+  const LoansRun loans = run_loans(o, payroll, entry, outputs.trace.get());
+  if (loans.end.ended) {
+    say("ended at the stop prompt, at loan " + std::to_string(loans.end.loan + 1) + " of " +
+        std::to_string(payroll.loans.size()) + " (" + loan_name(payroll.loans[loans.end.loan]) +
         "); no output was written and nothing was committed");
     return LiquidationEnd::ended;
   }
 
-  const std::vector<LoanResult> results = collector.results();
-  const std::string text = rows_text(o.format, payroll, results, o.jobs);
-  if (out) {
-    out->write(text);
-    out->finish();
-  }
-  if (trace) trace->finish();
-  std::string clipboard = clipboard_text(results);
-  std::unique_ptr<AtomicFile> clipboard_file;
-  if (!o.clipboard_path.empty() && !clipboard.empty()) {
-    clipboard_file = std::make_unique<AtomicFile>(o.clipboard_path);
-    clipboard_file->write(clipboard);
-    clipboard_file->finish();
-  }
-
+  const std::string rows = rows_text(o.format, payroll, loans.results, o.jobs);
+  const std::string clipboard = clipboard_text(loans.results);
+  finish_outputs(rows, clipboard, o, outputs);
   std::optional<CommitCounts> committed;
-  if (o.commit) committed = commit_results(o, payroll, results);
+  if (o.commit) committed = commit_results(o, payroll, loans.results);
   try {
-    if (trace) trace->put_in_place();
-    if (clipboard_file) clipboard_file->put_in_place();
-    if (out) {
-      out->put_in_place();
-    } else {
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the rows to standard output");
-    }
+    put_outputs_in_place(rows, outputs);
   } catch (const std::exception& e) {
     if (!committed) throw;
     say(std::string(e.what()) + "; the results were committed all the same");
     return LiquidationEnd::failed;
   }
 
-  RunFigures figures;
-  figures.seconds = seconds;
-  figures.check_seconds = check_seconds;
+  figures.seconds = loans.seconds;
   figures.workers = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(payroll.loans.size())));
-  figures.left_out = left_out;
-  figures.trace_records = collector.trace_records();
-  std::cerr << run_summary(payroll, results, figures);
-  if (trace) std::cerr << "  trace: " << o.trace_path << '\n';
-  if (prompt.failures() > 0)
-    std::cerr << "  the statement on LIB failed for " << prompt.failures()
-              << " loans; the run went on without their movements\n";
-  if (!clipboard.empty()) {
-    if (clipboard_file)
-      std::cerr << "  statements placed on the clipboard: " << o.clipboard_path << '\n';
-    else
-      std::cerr << "  statements placed on the clipboard (give --clipboard FILE to keep them):\n"
-                << first_lines(clipboard, kClipboardLinesShown);
-  }
-  if (committed)
-    std::cerr << "  committed: " << committed->rows_stored << " rows in RESULTS (" << committed->rows_replaced
-              << " replaced), F_Ult_Int / Per_I written back for " << committed->loans_written_back << " loans\n";
+  figures.trace_records = loans.trace_records;
+  report(o, payroll, loans, figures, clipboard, committed);
   return LiquidationEnd::done;
 }
 
