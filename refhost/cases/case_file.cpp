@@ -297,11 +297,12 @@ const CaseKey kCaseKeys[] = {
 Case parse_case(const json& j) {
   require_object(j, "");
   Case c;
-  for (const auto& [key, value] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();
     const auto known =
         std::find_if(std::begin(kCaseKeys), std::end(kCaseKeys), [&key](const CaseKey& k) { return key == k.key; });
     if (known == std::end(kCaseKeys)) throw CaseError(key, "no such key in a case");
-    known->read(value, key, c);
+    known->read(item.value(), key, c);
   }
   return c;
 }
