@@ -75,19 +75,24 @@ void base_installment_and_interest(WorkingState& s) {
   if (class_p) class_p_charge(s);
 }
 
-// The not-positive rule and the balance cap of the capital concept `cpto_k`.
-void cap_by_balance(WorkingState& s, std::string_view cpto_k) {
+// The not-positive rule and the balance cap. Returns true when the loan has a capital
+// concept, whose movements are then totalled.
+bool cap_by_balance_and_find_capital_concept(WorkingState& s) {
   if (!(s.CuotaK > 0.0)) {
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
   }
+  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
   s.SldTtl = O_SLDMSP(s.host, current_msp(s.host).N_PRESTAMO(), cpto_k);
   if (!installment_is_cuota(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
   if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
+  return !is_blank(cpto_k);
 }
 
-// The movement cap and the rows of capital and interest.
-void add_capital_and_interest_rows(WorkingState& s, const CmpRecord& cmp, bool capital_part) {
+// The movement cap, the rows of capital and interest, and the additional-charge step with its
+// row.
+void add_rows_and_additional_charge(WorkingState& s, bool capital_part) {
+  const CmpRecord cmp = current_cmp(s.host);
   const TabNEntry entry = tab_n_entry(s.host);
   if (capital_part) {
     if (!installment_is_cuota(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
@@ -96,10 +101,7 @@ void add_capital_and_interest_rows(WorkingState& s, const CmpRecord& cmp, bool c
     if (s.CuotaK > 0.0) add_row(s.host, entry, cpto_k, s.CuotaK);
   }
   if (s.Interes > 0.0) add_row(s.host, entry, cmp.CPTO_I(), s.Interes);
-}
 
-// The additional-charge step and its row.
-void add_additional_charge_row(WorkingState& s, const CmpRecord& cmp) {
   s.CargoAd = 0.0;
   if (is_blank(cmp.CPTO_A()) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
   additional_charge(s);
@@ -116,18 +118,13 @@ void run_deduction_procedure(const cuopr_host_api& host) {
   if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
   installment_type_adjustment(state);
   if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
-  const std::string_view cpto_k = current_cmp(host).CPTO_K();
-  cap_by_balance(state, cpto_k);
-  // A loan with a capital concept has its movements totalled and a capital row.
-  const bool capital_part = !is_blank(cpto_k);
+  const bool capital_part = cap_by_balance_and_find_capital_concept(state);
   if (capital_part) {
     state.TotLib = 0.0;
     loan_movement_total(state);
     if (state.program_ending) return;
   }
-  const CmpRecord cmp = current_cmp(host);
-  add_capital_and_interest_rows(state, cmp, capital_part);
-  add_additional_charge_row(state, cmp);
+  add_rows_and_additional_charge(state, capital_part);
 }
 
 }  // namespace cuopr
