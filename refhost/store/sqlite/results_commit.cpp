@@ -40,7 +40,7 @@ void bind_date(Statement& s, int index, const DateBytes& date, const Loan& loan)
 
 }  // namespace
 
-CommitCounts commit_results(const std::string& db_path, const Payroll& p, const std::vector<LoanResult>& results,
+CommitCounts commit_results(const std::string& db_path, const Payroll& p, const RunResults& results,
                             const std::optional<std::string>& employee) {
   Database db(db_path, false);
   sqlite3_busy_timeout(db.handle(), kBusyWaitMilliseconds);
@@ -63,7 +63,7 @@ CommitCounts commit_results(const std::string& db_path, const Payroll& p, const 
                        "UPDATE MSP SET F_Ult_Int = ?1, Per_I = ?2 WHERE EMPLEADO = ?3 AND N_PRESTAMO = ?4");
   for (std::size_t i = 0; i < p.loans.size(); ++i) {
     const Loan& loan = p.loans[i];
-    const LoanResult& r = results[i];
+    const RunResults::Loan r = results.loan(i);
     for (std::size_t seq = 0; seq < r.rows.size(); ++seq) {
       insert.reset();
       insert.bind(1, std::string_view(p.period.id)).bind(2, std::string_view(loan.employee));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
+#include "refhost/store/run_results.h"
 
 namespace cuopr::refhost {
 
@@ -22,7 +22,7 @@ struct CommitCounts {
 
 // The scope is the whole period, or one employee's part of it. Throws std::runtime_error
 // (after rolling back) when anything cannot be stored.
-CommitCounts commit_results(const std::string& db_path, const Payroll& payroll, const std::vector<LoanResult>& results,
+CommitCounts commit_results(const std::string& db_path, const Payroll& payroll, const RunResults& results,
                             const std::optional<std::string>& employee);
 
 }  // namespace cuopr::refhost
