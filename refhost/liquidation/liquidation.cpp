@@ -11,6 +11,7 @@
 #include "refhost/liquidation/output/output_clash.h"
 #include "refhost/liquidation/output/run_outputs.h"
 #include "refhost/liquidation/output/run_summary.h"
+#include "refhost/liquidation/output/standard_streams.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/run/result_collector.h"
 #include "refhost/liquidation/terminal/interrupt.h"
@@ -31,8 +32,14 @@ std::string committed_text(const CommitCounts& c) {
 }
 
 LiquidationEnd run(const LiquidationOptions& o) {
-  // Before anything: a message on a standard error that is the database would write into it.
-  if (standard_error_is_the_database(o.db_path)) return LiquidationEnd::clashing_outputs;
+  // Before anything is opened or said: a message on a standard error that is the database
+  // would write into it.
+  const ClosedStreams closed = hold_standard_streams();
+  if (!closed.held || standard_error_is_the_database(o.db_path)) return LiquidationEnd::clashing_outputs;
+  if (closed.output && o.out_path.empty()) {
+    say("standard output is closed, and the rows have nowhere else to go (--out FILE); nothing was run");
+    return LiquidationEnd::clashing_outputs;
+  }
   if (const auto clash = output_clash({o.db_path, o.out_path, o.trace_path, o.clipboard_path})) {
     say(*clash + "; nothing was run");
     return LiquidationEnd::clashing_outputs;

@@ -17,8 +17,8 @@ void RunResults::add(const LoanResult& result) {
 
 RunResults::Loan RunResults::loan(std::size_t index) const {
   Loan loan{Rows(this, first_row_[index], first_row_[index + 1])};
-  const auto filled =
-      std::lower_bound(filled_.begin(), filled_.end(), index, [](const Filled& f, std::size_t i) { return f.loan < i; });
+  const auto filled = std::lower_bound(filled_.begin(), filled_.end(), index,
+                                       [](const Filled& f, std::size_t i) { return f.loan < i; });
   if (filled != filled_.end() && filled->loan == index) {
     loan.msp_filled = true;
     loan.f_ult_int = filled->f_ult_int;

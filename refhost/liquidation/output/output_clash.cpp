@@ -15,8 +15,8 @@ struct FileIdentity {
   bool exists = false;
   bool replaceable = false;  // a regular file, or none yet: what a rename would replace
   dev_t device = 0;
-  ino_t inode = 0;          // of the file, or of its folder
-  std::string name;         // in the folder, for a file that is not there
+  ino_t inode = 0;   // of the file, or of its folder
+  std::string name;  // in the folder, for a file that is not there
 };
 
 bool same(const FileIdentity& a, const FileIdentity& b) {

@@ -82,7 +82,8 @@ void SpooledOutput::put_in_place() {
   while (copied < size_) {
     const ssize_t got = pread(spool_, chunk.data(), chunk.size(), static_cast<off_t>(copied));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw failure(std::string("the temporary file cannot be read: ") + std::strerror(got < 0 ? errno : EIO));
+    if (got <= 0)
+      throw failure(std::string("the temporary file cannot be read: ") + std::strerror(got < 0 ? errno : EIO));
     std::string_view rest(chunk.data(), static_cast<std::size_t>(got));
     while (!rest.empty()) {
       const ssize_t n = ::write(fd_, rest.data(), rest.size());

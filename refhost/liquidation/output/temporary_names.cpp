@@ -53,8 +53,8 @@ std::optional<TemporaryStage> temporary_stage_of(const TemporaryPlace& place, st
     stage = TemporaryStage::ready;
     name.remove_prefix(kReady.size());
   }
-  const bool random_part = name.size() == kTemporaryRandomLength &&
-                           std::all_of(name.begin(), name.end(), is_letter_or_digit);
+  const bool random_part =
+      name.size() == kTemporaryRandomLength && std::all_of(name.begin(), name.end(), is_letter_or_digit);
   return random_part ? stage : std::nullopt;
 }
 
