@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,8 @@
 #include "refhost/session/module_loader.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/run_results.h"
-#include "refhost/store/sqlite/results_commit.h"
+#include "refhost/store/store.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -29,6 +31,14 @@ void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << tex
 std::string committed_text(const CommitCounts& c) {
   return std::to_string(c.rows_stored) + " rows in RESULTS (" + std::to_string(c.rows_replaced) +
          " replaced), F_Ult_Int / Per_I written back for " + std::to_string(c.loans_written_back) + " loans";
+}
+
+// In one transaction, or not at all.
+CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll, const RunResults& results) {
+  const std::unique_ptr<Store> store = open_store({o.db_path, false});
+  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
+  for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results.loan(i));
+  return commit->commit();
 }
 
 LiquidationEnd run(const LiquidationOptions& o) {
@@ -77,10 +87,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   ResultCollector collector(payroll, outputs, stored ? &*stored : nullptr, status, prompt);
-  const AnswerSource source{o.db_path, !o.commit};
+  const StoreAddress store{o.db_path, !o.commit};
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, source, collector)
-                                 : run_in_workers(payroll, entry, source, o.jobs, collector);
+  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
+                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -94,7 +104,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   check_interrupt();
   std::optional<CommitCounts> committed;
   if (stored) {
-    committed = commit_results(o.db_path, payroll, *stored, o.employee);
+    committed = commit_results(o, payroll, *stored);
     outputs.keep_if_not_placed();
   }
   const RunOutputs::Placing placing = outputs.put_in_place();

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cuopr::refhost {
@@ -23,8 +22,5 @@ struct DataFault {
 
 // "MSP (EMPLEADO 'E01', N_PRESTAMO 'L-7') F_Prestamo = '2024-02-30': no valid date"
 std::string describe(const DataFault& fault);
-
-// An SQL literal for a text: quoted, quotes inside doubled.
-std::string sql_quoted(std::string_view text);
 
 }  // namespace cuopr::refhost

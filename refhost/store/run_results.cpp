@@ -15,16 +15,18 @@ void RunResults::add(const LoanResult& result) {
   if (result.msp_filled) filled_.push_back({loans() - 1, result.f_ult_int, result.per_i});
 }
 
-RunResults::Loan RunResults::loan(std::size_t index) const {
-  Loan loan{Rows(this, first_row_[index], first_row_[index + 1])};
+LoanResult RunResults::loan(std::size_t index) const {
+  LoanResult result;
+  for (std::uint64_t k = first_row_[index]; k < first_row_[index + 1]; ++k)
+    result.rows.push_back({codes_[row_codes_[k]], amounts_[k]});
   const auto filled = std::lower_bound(filled_.begin(), filled_.end(), index,
                                        [](const Filled& f, std::size_t i) { return f.loan < i; });
   if (filled != filled_.end() && filled->loan == index) {
-    loan.msp_filled = true;
-    loan.f_ult_int = filled->f_ult_int;
-    loan.per_i = filled->per_i;
+    result.msp_filled = true;
+    result.f_ult_int = filled->f_ult_int;
+    result.per_i = filled->per_i;
   }
-  return loan;
+  return result;
 }
 
 }  // namespace cuopr::refhost

@@ -17,13 +17,23 @@ namespace cuopr::refhost::testing {
 
 namespace fs = std::filesystem;
 
-pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& streams) {
-  std::vector<std::string> argv_text{CUOPR_HOST_PATH};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+HostCommandLine::HostCommandLine(const std::vector<std::string>& arguments) : text_{CUOPR_HOST_PATH} {
+  text_.insert(text_.end(), arguments.begin(), arguments.end());
+  for (auto& a : text_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+}
 
+void HostCommandLine::exec() {
+  execv(argv_[0], argv_.data());
+  _exit(127);
+}
+
+int exit_status_of(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& streams) {
+  HostCommandLine command(arguments);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
@@ -42,8 +52,7 @@ pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& s
     else
       close(1);
     dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
+    command.exec();
   }
   return pid;
 }
@@ -51,7 +60,7 @@ pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& s
 int wait_for_host(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return exit_status_of(status);
 }
 
 CommandResult run_host(const std::vector<std::string>& arguments) {

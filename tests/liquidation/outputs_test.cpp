@@ -140,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         ClashCase{"out_is_the_database", nullptr, {"--out", "@p.db"}, "", "", "--out "},
         ClashCase{"trace_is_the_database", nullptr, {"--trace", "@p.db"}, "", "", "is the database"},
         ClashCase{"clipboard_is_the_database", nullptr, {"--clipboard", "@p.db"}, "", "", "is the database"},
-        ClashCase{"out_is_a_link_to_the_database", make_link("p.db", "latest.db"), {"--out", "@latest.db"}, "", "",
+        ClashCase{"out_is_a_link_to_the_database",
+                  make_link("p.db", "latest.db"),
+                  {"--out", "@latest.db"},
+                  "",
+                  "",
                   "is the database"},
         ClashCase{"out_is_a_hard_link_to_the_database",
                   [](const ScratchFolder& f) { fs::create_hard_link(f.path("p.db"), f.path("same.db")); },
@@ -155,23 +159,35 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "",
                   "p.db-wal"},
-        ClashCase{"clipboard_is_a_link_to_the_shm_not_there_yet", make_link("p.db-shm", "clip.txt"),
-                  {"--clipboard", "@clip.txt"}, "", "", "p.db-shm"},
-        ClashCase{"out_and_trace_one_file", nullptr, {"--out", "@rows.csv", "--trace", "@./rows.csv"}, "", "",
+        ClashCase{"clipboard_is_a_link_to_the_shm_not_there_yet",
+                  make_link("p.db-shm", "clip.txt"),
+                  {"--clipboard", "@clip.txt"},
+                  "",
+                  "",
+                  "p.db-shm"},
+        ClashCase{"out_and_trace_one_file",
+                  nullptr,
+                  {"--out", "@rows.csv", "--trace", "@./rows.csv"},
+                  "",
+                  "",
                   "are the same file"},
-        ClashCase{"trace_and_clipboard_one_file_through_a_link", make_link("t.txt", "t-link.txt"),
-                  {"--trace", "@t.txt", "--clipboard", "@t-link.txt"}, "", "", "are the same file"},
-        ClashCase{"standard_output_appends_to_the_database", nullptr, {}, "@p.db", "",
-                  "standard output is the database"},
-        ClashCase{"standard_output_is_the_trace", nullptr, {"--trace", "@rows.txt"}, "@rows.txt", "",
+        ClashCase{"trace_and_clipboard_one_file_through_a_link",
+                  make_link("t.txt", "t-link.txt"),
+                  {"--trace", "@t.txt", "--clipboard", "@t-link.txt"},
+                  "",
+                  "",
                   "are the same file"},
+        ClashCase{
+            "standard_output_appends_to_the_database", nullptr, {}, "@p.db", "", "standard output is the database"},
+        ClashCase{
+            "standard_output_is_the_trace", nullptr, {"--trace", "@rows.txt"}, "@rows.txt", "", "are the same file"},
         ClashCase{"standard_error_appends_to_the_database", nullptr, {"--out", "@rows.csv"}, "", "@p.db", ""}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(OutputClash, DevicesMayBeShared) {
   const ScratchFolder f;
-  const CommandResult r =
-      run_host(liquidation(scratch_copy(f), {"--out", "/dev/null", "--trace", "/dev/null", "--clipboard", "/dev/null"}));
+  const CommandResult r = run_host(
+      liquidation(scratch_copy(f), {"--out", "/dev/null", "--trace", "/dev/null", "--clipboard", "/dev/null"}));
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
@@ -221,9 +237,8 @@ TEST(StandardOutput, ClosedIsRefusedWhenTheRowsGoThere) {
   EXPECT_FALSE(fs::exists(f.path("trace")));
   // With --out it is not needed, and the files opened later do not take its place.
   streams.err_path = f.path("err2");
-  EXPECT_EQ(wait_for_host(start_host(liquidation(db, {"--out", f.path("rows.csv"), "--trace", f.path("trace")}),
-                                     streams)),
-            0)
+  EXPECT_EQ(
+      wait_for_host(start_host(liquidation(db, {"--out", f.path("rows.csv"), "--trace", f.path("trace")}), streams)), 0)
       << read_file(f.path("err2"));
   EXPECT_EQ(read_file(f.path("rows.csv")), run_host(liquidation(db, {})).out);
 }
@@ -316,7 +331,9 @@ TEST_P(KilledRun, WhileWritingLeavesAFileThatTheNextRunRemoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, KilledRun, ::testing::Values("rows.csv", kLongName, kLongestName),
-                         [](const auto& param_info) { return "name_of_" + std::to_string(param_info.param.size()) + "_bytes"; });
+                         [](const auto& param_info) {
+                           return "name_of_" + std::to_string(param_info.param.size()) + "_bytes";
+                         });
 
 // A second run that writes the same output while the first waits at its commit leaves the
 // first's files alone; the first then puts its own in place.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "refhost/files/temporary_file.h"
 #include "refhost/liquidation/output/leftovers.h"
 #include "refhost/liquidation/output/link_target.h"
 
@@ -18,13 +19,6 @@ namespace {
 
 std::runtime_error failure(const std::string& what, const std::string& path) {
   return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
-}
-
-// The permissions that a new file gets: mkstemp makes the temporary file private.
-mode_t new_file_mode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
 }
 
 bool same_file(int fd, const std::string& path) {
@@ -46,26 +40,24 @@ int rename_to_new_name(const std::string& from, const std::string& to) {
 AtomicFile::AtomicFile(const std::string& path, std::vector<std::string>& notes)
     : RunOutput(path), target_(link_target(path)), place_(temporary_place(target_)) {
   for (auto& note : remove_leftovers(target_, path)) notes.push_back(std::move(note));
-  const std::string prefix = temporary_prefix(place_, TemporaryStage::writing);
   // Another run that removes leftovers may take a new file for one before its lock is on it;
   // the file is ours once it is locked and still has its name.
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    std::string name = prefix + std::string(kTemporaryRandomLength, 'X');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw failure("cannot create a temporary file for", path);
-    if (flock(fd, LOCK_EX) == 0 && same_file(fd, name)) {
-      fd_ = fd;
-      temporary_ = std::move(name);
+    TemporaryFile file = create_temporary_beside(target_);
+    if (file.fd < 0) throw failure("cannot create a temporary file for", path);
+    if (flock(file.fd, LOCK_EX) != 0) {
+      const auto error = failure("cannot lock", file.name);
+      unlink(file.name.c_str());
+      close(file.fd);
+      throw error;
+    }
+    if (same_file(file.fd, file.name)) {
+      fd_ = file.fd;
+      temporary_ = std::move(file.name);
     } else {
-      close(fd);
+      close(file.fd);
       if (attempt == 10) throw std::runtime_error("cannot hold a temporary file for " + path);
     }
-  }
-  if (fchmod(fd_, new_file_mode()) != 0) {
-    const auto error = failure("cannot set the permissions of", temporary_);
-    unlink(temporary_.c_str());
-    close(fd_);
-    throw error;
   }
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "refhost/files/temporary_names.h"
 #include "refhost/liquidation/output/run_output.h"
-#include "refhost/liquidation/output/temporary_names.h"
 
 namespace cuopr::refhost {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "refhost/liquidation/output/temporary_names.h"
+#include "refhost/files/temporary_names.h"
 
 namespace cuopr::refhost {
 namespace {

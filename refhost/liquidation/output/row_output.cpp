@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "refhost/cases/case_file.h"
+#include "refhost/text/json_text.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "refhost/files/write_all.h"
 #include "refhost/liquidation/output/atomic_file.h"
 #include "refhost/liquidation/output/device_output.h"
 #include "refhost/liquidation/output/spooled_output.h"
@@ -36,12 +37,8 @@ void RunOutput::finish() {
 }
 
 void write_fully(int fd, std::string_view bytes, const std::string& shown) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot write " + shown + ": " + std::strerror(n < 0 ? errno : EIO));
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  errno = EIO;  // for a write that takes nothing without saying why
+  if (!write_all(fd, bytes)) throw std::runtime_error("cannot write " + shown + ": " + std::strerror(errno));
 }
 
 std::unique_ptr<RunOutput> open_run_output(const std::string& path, std::vector<std::string>& notes) {

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "refhost/session/date_text.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/text/hex_text.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -29,14 +31,8 @@ std::string type_word(int type) {
 }
 
 std::string hex_literal(const void* data, int size) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::string out = "X'";
-  for (int i = 0; i < size; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0xF]);
-  }
-  return out + "'";
+  return "X'" + hex_text(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), HexDigits::upper) +
+         "'";
 }
 
 std::string_view value_text(sqlite3_value* v) {

@@ -1,4 +1,4 @@
-#include "refhost/liquidation/output/temporary_names.h"
+#include "refhost/files/temporary_names.h"
 
 #include <unistd.h>
 
