@@ -62,7 +62,7 @@ TEST(KilledCommit, LeavesTheDatabaseAsBeforeOrWithTheWholePeriod) {
 
   std::mt19937 random(20241222);
   const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(run_time * 1.3).count();
-  int as_before = 0, whole = 0;
+  int as_before = 0, whole = 0, output_ready_beside = 0;
   for (int round = 0; round < 60; ++round) {
     const std::string db = f.path("killed.db");
     copy_database(original, db);
@@ -80,16 +80,19 @@ TEST(KilledCommit, LeavesTheDatabaseAsBeforeOrWithTheWholePeriod) {
     std::string ready;
     for (const auto& entry : fs::directory_iterator(f.path("")))
       if (entry.path().filename().string().starts_with("killed.csv.ready-")) ready = read_file(entry.path());
-    if (state == before)
+    if (state == before) {
       EXPECT_EQ(read_file(out), "the previous run's rows\n") << "round " << round;
-    else
-      EXPECT_TRUE(read_file(out) == read_file(f.path("done.csv")) || ready == read_file(f.path("done.csv")))
+    } else if (read_file(out) != read_file(f.path("done.csv"))) {
+      EXPECT_EQ(ready, read_file(f.path("done.csv")))
           << "round " << round << ": the run committed, and its output is nowhere";
+      ++output_ready_beside;
+    }
     for (const auto& entry : fs::directory_iterator(f.path("")))
       if (entry.path().filename().string().starts_with("killed.csv.")) fs::remove(entry.path());
   }
   RecordProperty("killed_before_commit", as_before);
   RecordProperty("killed_after_commit", whole);
+  RecordProperty("killed_after_commit_before_the_rename", output_ready_beside);
 }
 
 TEST(FailedOutput, APathInNoFolderChangesNothing) {
