@@ -14,6 +14,7 @@ void ResultCollector::loan_done(std::size_t loan, LoanResult result) {
   const std::size_t place = loan - next_;
   if (waiting_.size() <= place) waiting_.resize(place + 1);
   if (waiting_[place]) throw std::logic_error("loan " + std::to_string(loan + 1) + " came in twice");
+  note_non_finite_rows(loan, result, non_finite_rows_);
   waiting_[place] = std::move(result);
   ++done_;
   while (!waiting_.empty() && waiting_.front()) {

@@ -8,7 +8,9 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
+#include "refhost/liquidation/check/finite_rows.h"
 #include "refhost/liquidation/output/run_outputs.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/terminal/status_line.h"
@@ -28,6 +30,9 @@ public:
   bool stop_prompt(std::size_t loan, std::string_view message) override;
   void tick() override;
 
+  // The rows that are no finite number, as the loans came in.
+  const std::vector<NonFiniteRow>& non_finite_rows() const { return non_finite_rows_; }
+
 private:
   const Payroll& payroll_;
   RunOutputs& outputs_;
@@ -37,6 +42,7 @@ private:
   std::deque<std::optional<LoanResult>> waiting_;  // from loan next_ on
   std::size_t next_ = 0;
   std::size_t done_ = 0;
+  std::vector<NonFiniteRow> non_finite_rows_;
 };
 
 }  // namespace cuopr::refhost
