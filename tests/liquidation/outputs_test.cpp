@@ -300,7 +300,7 @@ TEST_P(KilledRun, AtItsCommitLeavesReadyFilesThatTheNextRunRemoves) {
 
   const CommandResult next = run_host(liquidation(db, {"--out", out, "--trace", trace}));
   ASSERT_EQ(next.status, 0) << next.err;
-  EXPECT_NE(next.err.find("killed during or right after its commit"), std::string::npos) << next.err;
+  EXPECT_NE(next.err.find("ended during or right after its commit"), std::string::npos) << next.err;
   EXPECT_NE(next.err.find("removed " + f.path("trace.txt.ready-")), std::string::npos) << next.err;
   EXPECT_EQ(temporary_files(f.path(""), name.substr(0, 242)), std::vector<std::string>{});
   EXPECT_EQ(temporary_files(f.path(""), "trace.txt"), std::vector<std::string>{});

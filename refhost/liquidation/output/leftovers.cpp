@@ -18,8 +18,7 @@ namespace {
 std::string what_it_was(TemporaryStage stage, const std::string& shown) {
   if (stage == TemporaryStage::writing)
     return "left by an earlier run that ended before " + shown + " was whole; that run committed nothing";
-  return "the whole output of an earlier run that was killed during or right after its commit, before it was "
-         "renamed to " +
+  return "the whole output of an earlier run that ended during or right after its commit without renaming it to " +
          shown + "; if that run committed, RESULTS holds its period: liquidate it again to write " + shown;
 }
 
