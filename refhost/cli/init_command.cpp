@@ -47,7 +47,7 @@ int init_database(const std::string& path) {
     try {
       Database db(path, false, true);
       empty_database = has_no_schema_objects(db);
-      missing = missing_schema_parts(db);
+      missing = schema_gaps(db);
     } catch (const std::exception& e) {
       std::cerr << "cuopr-host init: " << path << " is not empty and cannot be read as a database (" << e.what()
                 << "); it is left as it is\n";

@@ -17,6 +17,7 @@ int exit_status(LiquidationEnd end) {
     case LiquidationEnd::no_module: return kExitModule;
     case LiquidationEnd::ended: return kExitEnded;
     case LiquidationEnd::failed: return kExitFailed;
+    case LiquidationEnd::clashing_outputs: return kExitUsage;
     case LiquidationEnd::locked: return kExitLocked;
     case LiquidationEnd::changed: return kExitChanged;
     case LiquidationEnd::period_busy: return kExitPeriodBusy;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +16,13 @@
 #include "refhost/session/queue_row.h"
 
 namespace cuopr::refhost {
+
+// A record buffer that the host hands over shorter than its own, or not at all: as a case
+// asks, to see the module refuse the call.
+struct GivenRecordSize {
+  std::int32_t record_id;
+  std::optional<std::uint32_t> size;  // none: `record` answers NULL
+};
 
 class HostAnswers {
 public:
@@ -45,6 +53,28 @@ struct ThreadRecords {
 // The calling thread's buffers.
 ThreadRecords& thread_records();
 
+// What the host kept of the module's requests during a call.
+struct RecordedCalls {
+  std::vector<Bytes> queue;                     // each entry appended to GLO:TAB_N
+  std::vector<std::string> trace;               // RRU:Texto of each appended record, trailing blanks removed
+  std::vector<std::vector<std::string>> calls;  // each routine call: its name and arguments
+  std::vector<std::string> sql;                 // each statement handed to LIB
+  std::vector<std::string> stop_prompts;
+  std::vector<std::string> clipboard;
+  bool ended = false;  // the stop prompt ended the program
+
+  // Empty again, the storage kept for the next call.
+  void clear() {
+    queue.clear();
+    trace.clear();
+    calls.clear();
+    sql.clear();
+    stop_prompts.clear();
+    clipboard.clear();
+    ended = false;
+  }
+};
+
 class HostSession {
 public:
   explicit HostSession(HostAnswers& answers);
@@ -67,14 +97,17 @@ public:
   // Receives each appended RRU record (the whole buffer). By default the texts are kept.
   std::function<void(const std::uint8_t* record, std::uint32_t size)> trace_sink;
 
+  // Record buffers handed over shorter than the host's own, or not at all (cases only).
+  std::vector<GivenRecordSize> record_sizes;
+  // Refusals told through the table's `refused` entry; that entry may run on another thread
+  // while a call runs (a second call at once), so these are atomic.
+  std::atomic<std::int32_t> refusals_told{0};
+  std::atomic<std::int32_t> last_told_refusal{CUOPR_REFUSAL_NONE};
+
   std::array<std::uint8_t, CUOPR_TAB_N_SIZE> entry_buffer{};
-  std::vector<Bytes> queue;
-  std::vector<std::string> trace;
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::string> sql;
-  std::vector<std::string> stop_prompts;
-  std::vector<std::string> clipboard;
-  bool ended = false;
+  // The routine calls and statements only while record_calls is on; the trace only without
+  // a trace sink.
+  RecordedCalls recorded;
 
   HostAnswers& answers;
   std::string last_error;

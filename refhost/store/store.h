@@ -123,10 +123,10 @@ public:
   virtual PayrollRead read_payroll(const PayrollScope& scope, unsigned readers) = 0;
 
   // Checks the rows that the host routines and the statement on LIB will read for these
-  // loans: their salary records (HSL), the balances of their capital concepts (BALANCES) and
-  // their movements (LIB). A LIB table that the statement cannot read is left to the run,
-  // where the statement fails and the stop prompt decides. The faults come in the same order
-  // for any number of readers.
+  // loans: the settings, their salary records (HSL), the balances of their capital concepts
+  // (BALANCES) and their movements (LIB), and that no key of these is held by two rows. A
+  // LIB table that the statement cannot read is left to the run, where the statement fails
+  // and the stop prompt decides. The faults come in the same order for any number of readers.
   virtual void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) = 0;
 
   // The host routines and the statement on LIB, answering from this store; valid as long as

@@ -1,6 +1,8 @@
 #include "refhost/liquidation/run/loan_runner.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "host/host_records.h"
 #include "refhost/session/queue_row.h"
@@ -32,22 +34,22 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   r.hsl.fill(0);
   r.lib.fill(0);
 
-  session_.queue.clear();
-  session_.sql.clear();
-  session_.stop_prompts.clear();
-  session_.clipboard.clear();
-  session_.ended = false;
+  session_.recorded.clear();
 
   LoanResult result;
   current_ = index;
   collecting_ = &result;
   entry_();
   collecting_ = nullptr;
-  if (session_.ended) return std::nullopt;
+  if (const std::int32_t refusal = cuopr_host_last_refusal(); refusal != CUOPR_REFUSAL_NONE)
+    throw std::runtime_error("the module refused the call of loan " + std::to_string(index + 1) + " (" +
+                             loan_name(loan) + "), refusal " + std::to_string(refusal) + ": " +
+                             cuopr_host_refusal_message(refusal));
+  if (session_.recorded.ended) return std::nullopt;
 
-  result.rows.reserve(session_.queue.size());
-  for (const auto& entry : session_.queue) result.rows.push_back(row_of_entry(entry));
-  result.clipboard = std::move(session_.clipboard);
+  result.rows.reserve(session_.recorded.queue.size());
+  for (const auto& entry : session_.recorded.queue) result.rows.push_back(row_of_entry(entry));
+  result.clipboard = std::move(session_.recorded.clipboard);
   const RecordBytes after{r.msp.data(), CUOPR_MSP_SIZE};
   const RecordBytes before{const_cast<std::uint8_t*>(loan.msp.data()), CUOPR_MSP_SIZE};
   result.f_ult_int = read_date_bytes(after, msp::F_Ult_Int);

@@ -1,8 +1,8 @@
 #include "refhost/store/postgres/pg_answers.h"
 
+#include "refhost/session/date_text.h"
 #include "refhost/session/lib_layout.h"
 #include "refhost/store/postgres/pg_values.h"
-#include "refhost/session/date_text.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -8,7 +8,8 @@ std::vector<std::string> pg_tables_changed(PgConnection& then, PgConnection& now
   std::string sql;
   for (std::size_t i = 0; i < tables.size(); ++i) {
     if (!sql.empty()) sql += " UNION ALL ";
-    sql += "SELECT " + std::to_string(i) + ", count(*), coalesce(string_agg(ctid::text || ' ' || xmin::text, ',' ORDER BY ctid) FILTER "
+    sql += "SELECT " + std::to_string(i) +
+           ", count(*), coalesce(string_agg(ctid::text || ' ' || xmin::text, ',' ORDER BY ctid) FILTER "
            "(WHERE (xmin::text::bigint - $1 + 4294967296) % 4294967296 < 2147483648), '') FROM " +
            tables[i];
   }

@@ -101,10 +101,11 @@ PgConnection::PgConnection(const std::string& uri, PgSession session) : session_
                              ": " + message);
   }
   try {
-    exec("SET standard_conforming_strings = on; SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3;"
-         "SET idle_in_transaction_session_timeout = 0; SET client_min_messages = warning;"
-         "SET lock_timeout = " +
-         std::to_string(session_.lock_wait.count()) + ";");
+    exec(
+        "SET standard_conforming_strings = on; SET DateStyle = 'ISO, YMD'; SET extra_float_digits = 3;"
+        "SET idle_in_transaction_session_timeout = 0; SET client_min_messages = warning;"
+        "SET lock_timeout = " +
+        std::to_string(session_.lock_wait.count()) + ";");
   } catch (...) {
     PQfinish(conn_);
     conn_ = nullptr;
@@ -117,8 +118,9 @@ PgConnection::~PgConnection() { PQfinish(conn_); }
 void PgConnection::fail(const PgResult& result, const std::string& what) const {
   const std::string state = result.sqlstate();
   const std::string message = what + ": " + result.message();
-  if (state == kLockNotAvailable) throw StoreLocked(message + " (a lock was waited on for longer than " +
-                                                    std::to_string(session_.lock_wait.count()) + " ms)");
+  if (state == kLockNotAvailable)
+    throw StoreLocked(message + " (a lock was waited on for longer than " + std::to_string(session_.lock_wait.count()) +
+                      " ms)");
   if (state == kQueryCanceled && cancelled_) throw StoreGaveUp(what + ": given up");
   throw PgError(message, state);
 }

@@ -15,8 +15,8 @@ PgInit pg_init_schema(const std::string& uri) {
   // only the texts that are valid in it, and the server refuses the others when they are
   // written.
   if (c.server_encoding() != "SQL_ASCII")
-    out.notes.push_back("the database's encoding is " + c.server_encoding() +
-                        ": it keeps only texts that are valid " + c.server_encoding() +
+    out.notes.push_back("the database's encoding is " + c.server_encoding() + ": it keeps only texts that are valid " +
+                        c.server_encoding() +
                         " and refuses others when they are written; SQL_ASCII keeps every byte as it is");
   const PgResult collation = c.query("SELECT datcollate FROM pg_database WHERE datname = current_database()");
   const std::string database_collation = collation.rows() > 0 ? std::string(collation.bytes(0, 0)) : "";
@@ -35,8 +35,8 @@ PgInit pg_init_schema(const std::string& uri) {
   }
   if (!present.empty()) {
     out.outcome = PgInit::Outcome::refused;
-    out.message = shown + " holds tables of the host's schema but not the schema as it is made (" + gaps.front().text() +
-                  (gaps.size() > 1 ? "; and more" : "") + "); it is left as it is";
+    out.message = shown + " holds tables of the host's schema but not the schema as it is made (" +
+                  gaps.front().text() + (gaps.size() > 1 ? "; and more" : "") + "); it is left as it is";
     return out;
   }
   for (const auto& table : pg_schema()) c.exec(pg_table_sql(table));

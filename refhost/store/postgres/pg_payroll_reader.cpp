@@ -259,7 +259,8 @@ void read_concept_sets(PgConnection& c, const ConceptSetUsers& users, Payroll& p
   dup_params.text(wanted);
   for (const auto& d : duplicate_keys(c, "CMP", {"CMP"}, " WHERE t.CMP = ANY ($1::text[])", dup_params)) {
     const auto found = users.find(d.text(0));
-    faults.push_back(duplicate_fault("CMP", {"CMP"}, d, found == users.end() ? std::vector<std::size_t>{} : found->second));
+    faults.push_back(
+        duplicate_fault("CMP", {"CMP"}, d, found == users.end() ? std::vector<std::size_t>{} : found->second));
   }
   PgParams params;
   params.text(wanted);
@@ -307,7 +308,8 @@ void check_salary_records(PgConnection& c, const PayrollScope& scope, const Payr
     faults.push_back(duplicate_fault("HSL", {"EMPLEADO"}, d, indices(loans_of_employee(p, d.text(0)))));
   const PgResult r = c.query(
       "SELECT t.EMPLEADO, t.Base FROM HSL t WHERE (t.Base IS NULL OR t.Base IN ('NaN', 'Infinity', '-Infinity')) "
-      "AND" + read_by_a_loan + " ORDER BY t.ctid",
+      "AND" +
+          read_by_a_loan + " ORDER BY t.ctid",
       params);
   for (int i = 0; i < r.rows(); ++i) {
     const LoanRange loans = loans_of_employee(p, r.bytes(i, 0));
@@ -374,8 +376,8 @@ void check_movements(PgConnection& c, const PayrollScope& scope, const Payroll& 
       "OR t.Valor IN ('NaN', 'Infinity', '-Infinity') OR t.Abono IN ('NaN', 'Infinity', '-Infinity') "
       "OR t.Marca IS NULL OR octet_length(t.Marca) > " +
           std::to_string(lib_layout::Marca.width - 1) +
-          ") AND EXISTS (SELECT 1 FROM MSP m WHERE m.EMPLEADO = t.EMPLEADO AND m.N_PRESTAMO = t.N_PRESTAMO" +
-          in_scope + ") ORDER BY t.ctid",
+          ") AND EXISTS (SELECT 1 FROM MSP m WHERE m.EMPLEADO = t.EMPLEADO AND m.N_PRESTAMO = t.N_PRESTAMO" + in_scope +
+          ") ORDER BY t.ctid",
       params);
   for (int i = 0; i < r.rows(); ++i) {
     const LoanRange loans = loans_of(p, r.bytes(i, 1), r.bytes(i, 2));
@@ -447,7 +449,8 @@ PayrollRead pg_read_payroll(PgConnection& c, const PayrollScope& scope) {
       p.loans.push_back(read_loan(r, i, index, out.faults));
       if (!r.null(i, kCmp)) {
         auto found = users.find(r.bytes(i, kCmp));
-        if (found == users.end()) found = users.emplace(std::string(r.bytes(i, kCmp)), std::vector<std::size_t>{}).first;
+        if (found == users.end())
+          found = users.emplace(std::string(r.bytes(i, kCmp)), std::vector<std::size_t>{}).first;
         found->second.push_back(index);
         continue;
       }
@@ -469,8 +472,8 @@ PayrollRead pg_read_payroll(PgConnection& c, const PayrollScope& scope) {
   return out;
 }
 
-void pg_check_related_rows(PgConnection& c, const PayrollScope& scope, const Payroll& p,
-                           std::vector<DataFault>& faults, bool lib_present) {
+void pg_check_related_rows(PgConnection& c, const PayrollScope& scope, const Payroll& p, std::vector<DataFault>& faults,
+                           bool lib_present) {
   check_settings(c, p, faults);
   check_salary_records(c, scope, p, faults);
   check_balances(c, scope, p, faults);

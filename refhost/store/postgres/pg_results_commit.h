@@ -21,8 +21,8 @@ class PgResultsCommit : public ResultsCommit {
 public:
   // `snapshot`: the connection that holds the run's snapshot, `snapshot_xmin` its xmin;
   // `tables`: the schema's tables that the database holds.
-  PgResultsCommit(const std::string& uri, const PgSession& session, PgConnection& snapshot,
-                  std::uint64_t snapshot_xmin, const std::vector<std::string>& tables, const PayrollScope& scope);
+  PgResultsCommit(const std::string& uri, const PgSession& session, PgConnection& snapshot, std::uint64_t snapshot_xmin,
+                  const std::vector<std::string>& tables, const PayrollScope& scope);
   ~PgResultsCommit() override;
   PgResultsCommit(const PgResultsCommit&) = delete;
   PgResultsCommit& operator=(const PgResultsCommit&) = delete;

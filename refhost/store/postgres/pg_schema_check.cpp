@@ -13,7 +13,7 @@ struct PresentColumn {
   bool byte_for_byte = true;
 };
 struct PresentTable {
-  char kind = 0;  // pg_class.relkind
+  char kind = 0;                                 // pg_class.relkind
   std::map<std::string, PresentColumn> columns;  // by lower-case name
 };
 
@@ -75,7 +75,8 @@ std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
       // A character varying or a character column would keep the texts too, but pads or cuts
       // them otherwise than text; only the schema's own types are taken.
       if (col->second.type != pg_type_name(column.type))
-        gaps.push_back({table.name, column.name, "is declared " + sql_quoted(col->second.type) + ": " + kind_of(column.type)});
+        gaps.push_back(
+            {table.name, column.name, "is declared " + sql_quoted(col->second.type) + ": " + kind_of(column.type)});
       else if (!col->second.byte_for_byte)
         gaps.push_back({table.name, column.name,
                         "has a collation that compares texts otherwise than byte for byte (a text column compares "

@@ -1,95 +1,37 @@
 // The rows that the routines and the statement on LIB read for the loans, found the way
 // those read them: texts equal byte for byte (SQL = on TEXT), concept codes without their
 // trailing blanks.
-#include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <thread>
-#include <utility>
 
 #include "host/host_records.h"
 #include "refhost/session/lib_layout.h"
+#include "refhost/store/sqlite/loan_index.h"
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/row_check.h"
 #include "refhost/store/sqlite/rowid_shares.h"
+#include "refhost/store/sqlite/schema_check.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
 
-// Loans of one employee, and the loans of one key, lie next to each other in key order.
-struct LoanRange {
-  std::size_t first = 0;
-  std::size_t count = 0;
-  std::vector<std::size_t> indices() const {
-    std::vector<std::size_t> out(count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = first + i;
-    return out;
-  }
-};
-
-using LoanKey = std::pair<std::string_view, std::string_view>;
-
-// Groups of loans by a key, in key order, found by binary search: built in one pass over the
-// loans (read in key order, so a group's loans lie next to each other) with no allocation
-// per loan, which a hash map of a million loans would need.
-template <typename Key>
-class LoanGroups {
+// The rows of each key that the scans met, where the table does not keep its key unique (a
+// database made without the schema's constraints); the readers of the shares count side by side.
+class KeyCounts {
 public:
-  using Group = std::pair<Key, LoanRange>;
-  void add(const Key& key, std::size_t loan) {
-    if (!groups_.empty() && groups_.back().first == key)
-      ++groups_.back().second.count;
-    else
-      groups_.push_back({key, LoanRange{loan, 1}});
+  KeyCounts(bool wanted, std::size_t keys) : counts_(wanted ? keys : 0) {}
+  bool wanted() const { return !counts_.empty(); }
+  void count(std::size_t key) {
+    if (wanted()) counts_[key].fetch_add(1, std::memory_order_relaxed);
   }
-  // Key order of the texts (bytes, as SQLite's ORDER BY on TEXT); loans read in another order
-  // (keys stored as numbers) are sorted here.
-  void seal() {
-    auto by_key = [](const Group& a, const Group& b) { return a.first < b.first; };
-    if (!std::is_sorted(groups_.begin(), groups_.end(), by_key))
-      std::stable_sort(groups_.begin(), groups_.end(), by_key);
-  }
-  const Group* find(const Key& key) const {
-    const auto it =
-        std::lower_bound(groups_.begin(), groups_.end(), key, [](const Group& g, const Key& k) { return g.first < k; });
-    return it != groups_.end() && it->first == key ? &*it : nullptr;
-  }
-  // Rows are mostly stored loan by loan in key order: the group of the row before, or the one
-  // after it, is tried before the search.
-  const Group* find_from(const Group* before, const Key& key) const {
-    if (before != nullptr) {
-      if (before->first == key) return before;
-      const Group* next = before + 1;
-      if (next != groups_.data() + groups_.size() && next->first == key) return next;
-    }
-    return find(key);
-  }
+  std::uint32_t rows(std::size_t key) const { return counts_[key].load(std::memory_order_relaxed); }
 
 private:
-  std::vector<Group> groups_;
-};
-
-// The loans by employee and by key; the views point into the payroll's loans.
-struct LoanIndex {
-  // With `side_by_side`, the two are built on two threads.
-  LoanIndex(const Payroll& p, bool side_by_side) {
-    auto employees = [&] {
-      for (std::size_t i = 0; i < p.loans.size(); ++i) by_employee.add(p.loans[i].employee, i);
-      by_employee.seal();
-    };
-    std::thread other;
-    if (side_by_side)
-      other = std::thread(employees);
-    else
-      employees();
-    for (std::size_t i = 0; i < p.loans.size(); ++i) by_key.add(LoanKey{p.loans[i].employee, p.loans[i].number}, i);
-    by_key.seal();
-    if (other.joinable()) other.join();
-  }
-  LoanGroups<std::string_view> by_employee;
-  LoanGroups<LoanKey> by_key;
+  std::vector<std::atomic<std::uint32_t>> counts_;
 };
 
 bool is_text(sqlite3_stmt* s, int column) { return column >= 0 && sqlite3_column_type(s, column) == SQLITE_TEXT; }
@@ -104,7 +46,7 @@ std::string loan_key_text(const LoanKey& key) {
   return "EMPLEADO " + sql_quoted(key.first) + ", N_PRESTAMO " + sql_quoted(key.second);
 }
 
-void check_salary_records(Database& db, const RowidRange& range, const LoanIndex& index,
+void check_salary_records(Database& db, const RowidRange& range, const LoanIndex& index, KeyCounts& counts,
                           std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT EMPLEADO, Base FROM HSL" + range.where());
   const LoanGroups<std::string_view>::Group* found = nullptr;
@@ -113,6 +55,7 @@ void check_salary_records(Database& db, const RowidRange& range, const LoanIndex
     const auto* group = index.by_employee.find_from(found, column_text(s.get(), 0));
     if (group == nullptr) continue;
     found = group;
+    counts.count(index.by_employee.position(group));
     RowCheck row(
         s.get(),
         [&found](DataFault& f) {
@@ -125,7 +68,7 @@ void check_salary_records(Database& db, const RowidRange& range, const LoanIndex
   }
 }
 
-void check_balances(Database& db, const RowidRange& range, const Payroll& p, const LoanIndex& index,
+void check_balances(Database& db, const RowidRange& range, const Payroll& p, const LoanIndex& index, KeyCounts& counts,
                     std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES" + range.where());
   const LoanGroups<LoanKey>::Group* found = nullptr;
@@ -141,6 +84,7 @@ void check_balances(Database& db, const RowidRange& range, const Payroll& p, con
       if (p.loans[i].concept_set != kNoConceptSet && capital_concept(p, p.loans[i]) == concept_code)
         readers.push_back(i);
     if (readers.empty()) continue;
+    for (const std::size_t i : readers) counts.count(i);
     RowCheck row(
         s.get(),
         [&found, &readers, concept_code](DataFault& f) {
@@ -195,6 +139,31 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
   if (rc != SQLITE_DONE) throw std::runtime_error(std::string("cannot read LIB: ") + sqlite3_errmsg(db.handle()));
 }
 
+// The keys that the scans met more than once: the routine's look-up would read one of the rows.
+void report_rows_of_one_key(const Payroll& p, const LoanIndex& index, const KeyCounts& salaries,
+                            const KeyCounts& balances, std::vector<DataFault>& faults) {
+  if (salaries.wanted())
+    for (std::size_t g = 0; g < index.by_employee.size(); ++g)
+      if (const std::uint32_t rows = salaries.rows(g); rows > 1) {
+        const auto& [employee, loans] = index.by_employee[g];
+        faults.push_back({"HSL", "EMPLEADO " + sql_quoted(employee), "EMPLEADO", sql_quoted(employee),
+                          rows_with_one_key(rows), false, loans.indices()});
+      }
+  if (balances.wanted())
+    for (std::size_t i = 0; i < p.loans.size(); ++i)
+      if (const std::uint32_t rows = balances.rows(i); rows > 1) {
+        const Loan& loan = p.loans[i];
+        const std::string_view concept_code = capital_concept(p, loan);
+        faults.push_back({"BALANCES",
+                          loan_name(loan) + ", CONCEPTO " + sql_quoted(concept_code),
+                          "EMPLEADO, N_PRESTAMO, CONCEPTO",
+                          sql_quoted(loan.employee) + ", " + sql_quoted(loan.number) + ", " + sql_quoted(concept_code),
+                          rows_with_one_key(rows),
+                          false,
+                          {i}});
+      }
+}
+
 }  // namespace
 
 // With several parts, each table is read in rowid shares by as many threads, each on a
@@ -202,14 +171,18 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
 // together table by table and share by share, in the order that one reader finds them.
 void check_related_rows(Database& db, const std::string& db_path, const Payroll& p, std::vector<DataFault>& faults,
                         unsigned parts) {
+  check_settings_rows(db, p, faults);
   const LoanIndex index(p, parts > 1);
+  KeyCounts salary_keys(!declares_unique_key(db, "HSL", {"EMPLEADO"}), index.by_employee.size());
+  KeyCounts balance_keys(!declares_unique_key(db, "BALANCES", {"EMPLEADO", "N_PRESTAMO", "CONCEPTO"}), p.loans.size());
   const std::vector<RowidRange> salaries = rowid_shares(db, "HSL", parts);
   const std::vector<RowidRange> balances = rowid_shares(db, "BALANCES", parts);
   const std::vector<RowidRange> movements = rowid_shares(db, "LIB", parts);
   if (parts <= 1) {
-    check_salary_records(db, salaries[0], index, faults);
-    check_balances(db, balances[0], p, index, faults);
+    check_salary_records(db, salaries[0], index, salary_keys, faults);
+    check_balances(db, balances[0], p, index, balance_keys, faults);
     check_movements(db, movements[0], index, faults);
+    report_rows_of_one_key(p, index, salary_keys, balance_keys, faults);
     return;
   }
 
@@ -223,8 +196,8 @@ void check_related_rows(Database& db, const std::string& db_path, const Payroll&
     readers.emplace_back([&, i] {
       try {
         Database own(db_path, false, true);
-        if (i < salaries.size()) check_salary_records(own, salaries[i], index, shares[i].salaries);
-        if (i < balances.size()) check_balances(own, balances[i], p, index, shares[i].balances);
+        if (i < salaries.size()) check_salary_records(own, salaries[i], index, salary_keys, shares[i].salaries);
+        if (i < balances.size()) check_balances(own, balances[i], p, index, balance_keys, shares[i].balances);
         if (i < movements.size()) check_movements(own, movements[i], index, shares[i].movements);
       } catch (...) {
         shares[i].failure = std::current_exception();
@@ -236,6 +209,7 @@ void check_related_rows(Database& db, const std::string& db_path, const Payroll&
     if (share.failure) std::rethrow_exception(share.failure);
   for (auto part : {&Share::salaries, &Share::balances, &Share::movements})
     for (auto& share : shares) faults.insert(faults.end(), (share.*part).begin(), (share.*part).end());
+  report_rows_of_one_key(p, index, salary_keys, balance_keys, faults);
 }
 
 }  // namespace cuopr::refhost

@@ -30,7 +30,7 @@ public:
     } else {
       if (access(path.c_str(), F_OK) != 0) throw LoadRefused("no database " + path);
       db_ = std::make_unique<Database>(path, false);
-      const auto gaps = missing_schema_parts(*db_);
+      const auto gaps = schema_gaps(*db_);
       if (!gaps.empty()) throw LoadRefused(path + " is not a database of the host's schema: " + gaps.front().text());
     }
     db_->exec("BEGIN IMMEDIATE");

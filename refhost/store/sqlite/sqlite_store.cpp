@@ -15,7 +15,7 @@ StoreAddress SqliteStore::shared_address() const {
   return shared;
 }
 
-std::vector<SchemaGap> SqliteStore::schema_gaps() { return missing_schema_parts(db_); }
+std::vector<SchemaGap> SqliteStore::schema_gaps() { return refhost::schema_gaps(db_); }
 
 PayrollRead SqliteStore::read_payroll(const PayrollScope& scope, unsigned readers) {
   return refhost::read_payroll(db_, address_.location, scope.period, scope.employee, readers);
