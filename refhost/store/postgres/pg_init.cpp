@@ -39,7 +39,7 @@ PgInit pg_init_schema(const std::string& uri) {
                   gaps.front().text() + (gaps.size() > 1 ? "; and more" : "") + "); it is left as it is";
     return out;
   }
-  for (const auto& table : pg_schema()) c.exec(pg_table_sql(table));
+  for (const auto& table : schema_tables()) c.exec(pg_table_sql(table));
   c.commit();
   out.outcome = PgInit::Outcome::created;
   out.message = "created the host's schema in " + shown;

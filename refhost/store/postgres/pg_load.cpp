@@ -80,7 +80,7 @@ public:
         c_.exec("LOCK TABLE " + list + " IN SHARE ROW EXCLUSIVE MODE");
         for (const auto& t : present) refuse_rows(t);
       }
-      for (const auto& table : pg_schema())
+      for (const auto& table : schema_tables())
         if (std::find(present.begin(), present.end(), table.name) == present.end()) c_.exec(pg_table_sql(table));
     }
   }

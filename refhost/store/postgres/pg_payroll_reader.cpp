@@ -86,7 +86,7 @@ DataFault duplicate_fault(const char* table, const std::vector<const char*>& key
     f.column += (k == 0 ? "" : ", ") + std::string(key[k]);
     f.value += (k == 0 ? "" : ", ") + literal_of(d.values[k]);
   }
-  f.problem = d.rows + " rows with the same key";
+  f.problem = rows_with_one_key(std::stoull(d.rows));
   f.bars_whole_run = loans.empty();
   f.loans = std::move(loans);
   return f;
@@ -244,8 +244,8 @@ void check_duplicate_loans(PgConnection& c, const PayrollScope& scope, const Pay
     const LoanRange loans = loans_of(p, d.text(0), d.text(1));
     if (loans.first == loans.second) continue;
     faults.push_back({"MSP", loan_name(p.loans[loans.first]), "EMPLEADO, N_PRESTAMO",
-                      sql_quoted(d.text(0)) + ", " + sql_quoted(d.text(1)), d.rows + " loans with the same key", false,
-                      indices(loans)});
+                      sql_quoted(d.text(0)) + ", " + sql_quoted(d.text(1)),
+                      std::to_string(loans.second - loans.first) + " loans with the same key", false, indices(loans)});
   }
 }
 
@@ -398,28 +398,55 @@ void check_movements(PgConnection& c, const PayrollScope& scope, const Payroll& 
   }
 }
 
-// The loans that read a concept's variables: those whose capital or interest concept it is.
-std::vector<std::size_t> variable_readers(const Payroll& p, std::string_view concept_code) {
+// The variables that the module asks for, of the capital and of the interest concept, and
+// the system variable.
+constexpr const char* kCapitalVariables = "{MSP:BaseDev,MSP:Debug}";
+constexpr const char* kInterestVariables = "{MSP:TipoCuota,MSP:TpCalcInt,MSP:DebugInt}";
+constexpr const char* kSystemVariable = "MSP:TpCalcInt";
+
+std::string_view concept_of(const ConceptSet& set, TextField field) {
+  const RecordBytes r{const_cast<std::uint8_t*>(set.cmp.data()), CUOPR_CMP_SIZE};
+  return clip(text_of(r, field));
+}
+
+// The loans that read a variable of the concept: those whose capital (or interest) concept it is.
+std::vector<std::size_t> variable_readers(const Payroll& p, std::string_view concept_code, bool capital) {
   std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < p.loans.size(); ++i) {
-    if (p.loans[i].concept_set == kNoConceptSet) continue;
-    const auto& cmp = p.concept_sets[p.loans[i].concept_set].cmp;
-    const RecordBytes r{const_cast<std::uint8_t*>(cmp.data()), CUOPR_CMP_SIZE};
-    if (clip(text_of(r, cmp::CPTO_K)) == concept_code || clip(text_of(r, cmp::CPTO_I)) == concept_code)
+  for (std::size_t i = 0; i < p.loans.size(); ++i)
+    if (p.loans[i].concept_set != kNoConceptSet &&
+        concept_of(p.concept_sets[p.loans[i].concept_set], capital ? cmp::CPTO_K : cmp::CPTO_I) == concept_code)
       out.push_back(i);
-  }
   return out;
 }
 
+// Two rows of a variable that a loan asks for: the look-up would read one of them without a
+// word. The system variable's faults bar the whole run, as every loan may ask for it.
 void check_settings(PgConnection& c, const Payroll& p, std::vector<DataFault>& faults) {
-  PgParams none;
-  for (const auto& d : duplicate_keys(c, "VARIABLES", {"CONCEPTO", "NOMBRE"}, "", none)) {
-    std::vector<std::size_t> readers = variable_readers(p, d.text(0));
-    if (!readers.empty()) faults.push_back(duplicate_fault("VARIABLES", {"CONCEPTO", "NOMBRE"}, d, std::move(readers)));
+  if (p.loans.empty()) return;
+  std::vector<std::string_view> capital, interest;
+  for (const auto& set : p.concept_sets) {
+    capital.push_back(concept_of(set, cmp::CPTO_K));
+    interest.push_back(concept_of(set, cmp::CPTO_I));
   }
-  for (const auto& d : duplicate_keys(c, "SYSTEM_VARIABLES", {"NOMBRE"}, "", none))
+  const std::vector<const char*> key = {"CONCEPTO", "NOMBRE"};
+  for (const bool of_capital : {true, false}) {
+    PgParams params;
+    params.text(pg_text_array(of_capital ? capital : interest))
+        .text(of_capital ? kCapitalVariables : kInterestVariables);
+    for (const auto& d : duplicate_keys(
+             c, "VARIABLES", key, " WHERE t.CONCEPTO = ANY ($1::text[]) AND t.NOMBRE = ANY ($2::text[])", params)) {
+      std::vector<std::size_t> readers = variable_readers(p, d.text(0), of_capital);
+      if (!readers.empty()) faults.push_back(duplicate_fault("VARIABLES", key, d, std::move(readers)));
+    }
+  }
+  PgParams system;
+  system.text(kSystemVariable);
+  for (const auto& d : duplicate_keys(c, "SYSTEM_VARIABLES", {"NOMBRE"}, " WHERE t.NOMBRE = $1", system))
     faults.push_back(duplicate_fault("SYSTEM_VARIABLES", {"NOMBRE"}, d, {}));
-  const PgResult r = c.query("SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES WHERE VALOR IS NULL ORDER BY ctid");
+  PgParams name;
+  name.text(kSystemVariable);
+  const PgResult r =
+      c.query("SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES WHERE NOMBRE = $1 AND VALOR IS NULL ORDER BY ctid", name);
   for (int i = 0; i < r.rows(); ++i) {
     PgRowCheck row(r, i, whole_run("SYSTEM_VARIABLES", "NOMBRE " + key_literal(r, i, 0)), faults);
     row.key_text(1, "VALOR");

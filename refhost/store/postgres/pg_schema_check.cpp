@@ -21,7 +21,7 @@ struct PresentTable {
 // resolves LIB), with their columns.
 std::map<std::string, PresentTable> present_tables(PgConnection& c) {
   std::string names = "{";
-  for (const auto& t : pg_schema()) names += (names.size() > 1 ? "," : "") + pg_folded(t.name);
+  for (const auto& t : schema_tables()) names += (names.size() > 1 ? "," : "") + pg_folded(t.name);
   names += "}";
   PgParams params;
   params.text(names);
@@ -41,12 +41,12 @@ std::map<std::string, PresentTable> present_tables(PgConnection& c) {
   return out;
 }
 
-const char* kind_of(PgType type) {
+const char* kind_of(ColumnKind type) {
   switch (type) {
-    case PgType::text: return "a text column is text";
-    case PgType::amount: return "an amount column is double precision";
-    case PgType::date: return "a date column is date";
-    case PgType::whole: return "a whole-number column is integer";
+    case ColumnKind::text: return "a text column is text";
+    case ColumnKind::amount: return "an amount column is double precision";
+    case ColumnKind::date: return "a date column is date";
+    case ColumnKind::whole: return "a whole-number column is integer";
   }
   return "";
 }
@@ -56,7 +56,7 @@ const char* kind_of(PgType type) {
 std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
   const auto present = present_tables(c);
   std::vector<SchemaGap> gaps;
-  for (const auto& table : pg_schema()) {
+  for (const auto& table : schema_tables()) {
     const auto found = present.find(pg_folded(table.name));
     if (found == present.end()) {
       gaps.push_back({table.name, {}, {}});
@@ -74,9 +74,9 @@ std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
       }
       // A character varying or a character column would keep the texts too, but pads or cuts
       // them otherwise than text; only the schema's own types are taken.
-      if (col->second.type != pg_type_name(column.type))
+      if (col->second.type != pg_type_name(column.kind))
         gaps.push_back(
-            {table.name, column.name, "is declared " + sql_quoted(col->second.type) + ": " + kind_of(column.type)});
+            {table.name, column.name, "is declared " + sql_quoted(col->second.type) + ": " + kind_of(column.kind)});
       else if (!col->second.byte_for_byte)
         gaps.push_back({table.name, column.name,
                         "has a collation that compares texts otherwise than byte for byte (a text column compares "
@@ -89,7 +89,7 @@ std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
 std::vector<std::string> pg_tables_present(PgConnection& c) {
   const auto present = present_tables(c);
   std::vector<std::string> out;
-  for (const auto& table : pg_schema())
+  for (const auto& table : schema_tables())
     if (present.count(pg_folded(table.name)) != 0) out.push_back(table.name);
   return out;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "refhost/files/temporary_file.h"
@@ -56,6 +57,7 @@ public:
     }
     sql += ") VALUES (" + values + ")";
     statements_.push_back(std::make_unique<Statement>(db_->handle(), sql));
+    tables_.push_back({name, columns});
     return statements_.size() - 1;
   }
 
@@ -69,7 +71,13 @@ public:
         case Cell::Kind::null: s.bind_null(index); break;
         case Cell::Kind::text:
         case Cell::Kind::date: s.bind(index, c.text); break;
-        case Cell::Kind::amount: bind_amount(s, index, c.amount); break;
+        case Cell::Kind::amount:
+          // A column declared REAL keeps a whole REAL as an integer: -0.0 would read back as 0.
+          if (c.amount == 0.0 && std::signbit(c.amount))
+            throw std::runtime_error(tables_.at(table).first + "." + tables_.at(table).second.at(i) +
+                                     " = -0.0, which an SQLite REAL column keeps as 0; nothing was loaded");
+          bind_amount(s, index, c.amount);
+          break;
         case Cell::Kind::whole: s.bind(index, c.whole); break;
       }
     }
@@ -97,6 +105,7 @@ private:
   std::string temporary_;
   std::unique_ptr<Database> db_;
   std::vector<std::unique_ptr<Statement>> statements_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> tables_;  // name and columns
   bool committed_ = false;
 };
 
