@@ -68,7 +68,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
   }
   // The run's own store, from the data check to the commit: every other store of the run
   // reads what it reads, and the commit is compared with what it read.
-  const std::unique_ptr<Store> store = open_store({o.db_path, !o.commit, {}});
+  // A wait of the store for a lock, or a statement on a server, ends at Ctrl-C.
+  LockWait wait;
+  wait.give_up = [] { return interrupt_signal() != 0; };
+  const std::unique_ptr<Store> store = open_store({o.db_path, !o.commit, {}, wait});
   Payroll payroll;
   std::size_t left_out = 0;
   const auto check_start = std::chrono::steady_clock::now();
@@ -160,6 +163,13 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
     std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
     die_of(e.signal());
+  } catch (const StoreGaveUp& e) {
+    if (const int signal = interrupt_signal()) {
+      std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
+      die_of(signal);
+    }
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::failed;
   } catch (const StoreLocked& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::locked;

@@ -19,10 +19,14 @@ bool same_name(const std::string& a, const char* b) {
 const std::vector<SchemaTable>& schema_tables() {
   constexpr ColumnKind T = ColumnKind::text, A = ColumnKind::amount, D = ColumnKind::date, W = ColumnKind::whole;
   static const std::vector<SchemaTable> tables = {
-      {"TNM", {{"TNM", T, true, nullptr}, {"Divisor", A, true, "0"}, {"Factor", A, true, "0"}, {"Dias_Max", A, true, "0"}},
+      {"TNM",
+       {{"TNM", T, true, nullptr}, {"Divisor", A, true, "0"}, {"Factor", A, true, "0"}, {"Dias_Max", A, true, "0"}},
        {"TNM"}},
       {"CPR",
-       {{"PERIODO", T, true, nullptr}, {"TNM", T, true, nullptr}, {"F_Ini", D, false, nullptr}, {"F_Fin", D, false, nullptr}},
+       {{"PERIODO", T, true, nullptr},
+        {"TNM", T, true, nullptr},
+        {"F_Ini", D, false, nullptr},
+        {"F_Fin", D, false, nullptr}},
        {"PERIODO"}},
       {"CMP",
        {{"CMP", T, true, nullptr},

@@ -9,7 +9,9 @@
 // say) travels in it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +26,15 @@
 
 namespace cuopr::refhost {
 
+// How long a store waits for a lock that another connection holds on its data, and what it
+// does meanwhile.
+struct LockWait {
+  std::chrono::milliseconds limit{10000};
+  // Asked again and again while the store waits: true ends the wait or the commit at once
+  // (StoreGaveUp), before anything is committed.
+  std::function<bool()> give_up;
+};
+
 // Where the store is and how a process opens it.
 struct StoreAddress {
   std::string location;  // the database file, or the URI of a PostgreSQL database
@@ -31,6 +42,7 @@ struct StoreAddress {
   // The read view that the stores of one run share, when the engine has one to share (an
   // exported PostgreSQL snapshot); empty: the store takes its own.
   std::string snapshot;
+  LockWait lock_wait;
 };
 
 // A location is a PostgreSQL connection URI when it starts with postgresql:// or postgres://;
@@ -49,6 +61,12 @@ public:
 // The commit of a run that read data which another connection has changed since: committing
 // would write back what the run derived from the data as it was.
 class StoreChanged : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A wait or a commit that LockWait::give_up ended; nothing was committed.
+class StoreGaveUp : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };

@@ -15,7 +15,7 @@ std::unique_ptr<StoreDump> open_dump(const std::string& location) {
 
 CopyFigures copy_payroll(const std::string& from, const std::string& to) {
   {
-    const std::unique_ptr<Store> source = open_store({from, true, {}});
+    const std::unique_ptr<Store> source = open_store({from, true, {}, {}});
     const std::vector<SchemaGap> gaps = source->schema_gaps();
     if (!gaps.empty())
       throw LoadRefused(shown_location(from) + " is not a database of the host's schema: " + gaps.front().text());

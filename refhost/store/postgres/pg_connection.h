@@ -28,12 +28,6 @@ private:
   std::string sqlstate_;
 };
 
-// A wait that the session's give_up ended; the statement was cancelled, nothing committed.
-class StoreGaveUp : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 // A result, owned.
 class PgResult {
 public:

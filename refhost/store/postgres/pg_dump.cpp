@@ -18,7 +18,8 @@ public:
     if (open_) c_.exec("CLOSE cuopr_dump");
     table_ = &table;
     std::string sql = "DECLARE cuopr_dump NO SCROLL CURSOR FOR SELECT ";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i == 0 ? "" : ", ") + std::string(table.columns[i].name);
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+      sql += (i == 0 ? "" : ", ") + std::string(table.columns[i].name);
     sql += " FROM " + std::string(table.name) + " ORDER BY ctid";
     c_.exec(sql);
     open_ = true;

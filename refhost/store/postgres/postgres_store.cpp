@@ -20,7 +20,8 @@ void PostgresStore::begin_on_snapshot(PgConnection& c, const std::string& snapsh
   c.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT " + sql_quoted(snapshot));
 }
 
-PostgresStore::PostgresStore(const StoreAddress& address) : address_(address), c_(address.location, session_) {
+PostgresStore::PostgresStore(const StoreAddress& address)
+    : address_(address), session_{address.lock_wait.limit, address.lock_wait.give_up}, c_(address.location, session_) {
   if (!address_.snapshot.empty()) {
     snapshot_ = address_.snapshot;
     begin_on_snapshot(c_, snapshot_);

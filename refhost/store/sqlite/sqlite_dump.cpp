@@ -20,7 +20,8 @@ public:
   void begin(const SchemaTable& table) override {
     table_ = &table;
     std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < table.columns.size(); ++i) sql += (i == 0 ? "" : ", ") + std::string(table.columns[i].name);
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+      sql += (i == 0 ? "" : ", ") + std::string(table.columns[i].name);
     sql += " FROM " + std::string(table.name) + " ORDER BY rowid";
     rows_ = std::make_unique<Statement>(db_.handle(), sql);
     row_number_ = 0;

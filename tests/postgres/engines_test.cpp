@@ -1,0 +1,228 @@
+// The same liquidation on both engines: a payroll made in SQLite and copied into PostgreSQL
+// (cuopr-host copy keeps the rows' order, and so the order of ties in LIB.FECHA) liquidates to
+// the same rows, trace, clipboard and committed RESULTS and write-back, byte for byte, with one
+// process and with workers: the demo payroll, generated payrolls with and without ties in
+// LIB.FECHA, a payroll whose LIB statement fails for every loan, and employee codes and loan
+// numbers made to break the statement, which read exactly their own movements and leave the
+// server as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host_command.h"
+#include "pg_server.h"
+#include "refhost/text/sql_quote.h"
+
+namespace cuopr::refhost::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kResults =
+    "SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
+const std::string kWrittenBack = "SELECT EMPLEADO, N_PRESTAMO, F_Ult_Int, Per_I FROM MSP ORDER BY EMPLEADO, N_PRESTAMO";
+
+// A generated payroll of `loans` loans of three kinds, 0 to 12 movements a loan of amounts in
+// cents (whose sum depends on the order in which they are added); with ties, movements 1, 5
+// and 9 of a loan fall on one date, and so do 2, 6, 10 and the others.
+std::string generated_payroll(int loans, bool ties) {
+  const std::string date = ties ? "printf('2023-%02d-%02d', 1 + m.j % 4, 1 + (m.j * 7) % 28)"
+                                : "printf('2023-%02d-%02d', 1 + m.j / 28, 1 + m.j % 28)";
+  return "INSERT INTO TNM VALUES ('MEN', 30.0, 1000.0, 30.0);"
+         "INSERT INTO CPR VALUES ('2024-01', 'MEN', '2024-01-01', '2024-01-31');"
+         "INSERT INTO CMP VALUES ('S1', 'K01', 'I01', 0.0, 'A01', 0.0), ('S2', 'K02', 'I02', 0.0, '', 0.0),"
+         " ('S3', 'K03', '', 0.0, '', 0.0);"
+         "INSERT INTO VARIABLES VALUES ('I01', 'MSP:TpCalcInt', 'N'), ('I02', 'MSP:TpCalcInt', 'D'),"
+         " ('K02', 'MSP:Debug', 'X');"
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(loans) +
+         ")"
+         " INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota,"
+         " Porc_Cargo, Base_Dias)"
+         " SELECT printf('E%05d', i / 2), printf('L-%05d', i), 'S' || (1 + i % 3), '2023-06-15', 10000.0 + i % 5000,"
+         " CASE WHEN i % 3 = 2 THEN 9990.0 ELSE 0.0 END, substr('AVP', 1 + (i / 3) % 3, 1), 12.0 + (i % 7) / 4.0, 0,"
+         " CASE WHEN i % 2 = 0 THEN '2023-12-01' END, 300.0 + i % 200, CASE WHEN i % 3 = 0 THEN 2.0 ELSE 0.0 END,"
+         " CASE WHEN i % 2 = 0 THEN 'J' ELSE '' END FROM n;"
+         "INSERT INTO HSL (EMPLEADO, Base) SELECT DISTINCT EMPLEADO, 3000.0 + length(EMPLEADO) FROM MSP;"
+         "INSERT INTO BALANCES (EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo) SELECT MSP.EMPLEADO, MSP.N_PRESTAMO, CMP.CPTO_K,"
+         " 2000.0 + MSP.rowid % 3000 + 0.37 FROM MSP JOIN CMP ON CMP.CMP = MSP.CMP;"
+         "WITH RECURSIVE m(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM m WHERE j < 12)"
+         " INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca)"
+         " SELECT MSP.EMPLEADO, MSP.N_PRESTAMO, " +
+         date +
+         ", 40.0 + ((MSP.rowid * 37 + m.j * 1009) % 9000) / 100.0,"
+         " CASE WHEN m.j % 4 = 0 THEN 5.55 ELSE 0.0 END, CASE WHEN m.j % 9 = 0 THEN '' ELSE 'X' END"
+         " FROM MSP JOIN m ON m.j <= (MSP.rowid * 2654435761) % 13 ORDER BY MSP.rowid, m.j;";
+}
+
+// Each hostile loan's movements total its place in the list (1, 2, ...); the plain loan E1/L1
+// has 1000. An installment of 1000 and a balance of 1000 leave a capital row of 1000 less the
+// total that the statement read.
+const std::vector<std::pair<std::string, std::string>> kHostileLoans = {
+    {"O'Brien", "L'1"},
+    {"'; DROP TABLE LIB;--", "1' OR '1'='1'; DELETE FROM LIB; --"},
+    {"back\\slash\\", "L\\'x"},
+    {"100%", "%"},
+    {"_", "L_"},
+    {"''''''''''''''''''''", std::string(56, '\'')},
+    {std::string(20, 'E'), std::string(56, 'L')},
+    {"E1 ", "L1"},  // a trailing blank counts: not the movements of "E1"
+    {"$1", "$$ $2 $$"},
+    {"E'\\x27'", "U&'\\0027'"},
+};
+
+std::string hostile_payroll() {
+  std::string sql =
+      "INSERT INTO TNM VALUES ('MEN', 30, 1000, 30); INSERT INTO CPR VALUES ('2024-01', 'MEN', '2024-01-01', "
+      "'2024-01-31'); INSERT INTO CMP (CMP, CPTO_K) VALUES ('C', 'K1');"
+      "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, Clase, Cuota) VALUES ('E1', 'L1', 'C', 'X', 100);"
+      "INSERT INTO HSL VALUES ('E1', 1000); INSERT INTO BALANCES VALUES ('E1', 'L1', 'K1', 1000);"
+      "INSERT INTO LIB VALUES ('E1', 'L1', '2024-01-05', 1000, 0, 'X');";
+  for (std::size_t i = 0; i < kHostileLoans.size(); ++i) {
+    const std::string e = sql_quoted(kHostileLoans[i].first), n = sql_quoted(kHostileLoans[i].second);
+    sql += "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, Clase, Cuota) VALUES (" + e + ", " + n + ", 'C', 'X', 100);";
+    sql += "INSERT OR IGNORE INTO HSL VALUES (" + e + ", 1000);";
+    sql += "INSERT INTO BALANCES VALUES (" + e + ", " + n + ", 'K1', 1000);";
+    sql += "INSERT INTO LIB VALUES (" + e + ", " + n + ", '2024-01-05', " + std::to_string(i + 1) + ", 0, 'X');";
+  }
+  return sql;
+}
+
+struct Outputs {
+  std::string rows, trace, clipboard, results, written_back;
+};
+
+// Liquidates the period with --commit and every output to a file of the folder.
+Outputs liquidate(const std::string& db, const ScratchFolder& f, const std::string& tag, const std::string& jobs,
+                  bool is_server) {
+  const std::string out = f.path(tag + ".csv"), trace = f.path(tag + ".trace"), clipboard = f.path(tag + ".clip");
+  const CommandResult r = run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", out, "--trace",
+                                    trace, "--clipboard", clipboard, "--on-sql-error", "go-on", "--jobs", jobs});
+  EXPECT_EQ(r.status, 0) << tag << ":\n" << r.err;
+  Outputs o{read_file(out), read_file(trace), read_file(clipboard), {}, {}};
+  o.results = is_server ? pg_query_text(db, kResults) : query_text(db, kResults);
+  o.written_back = is_server ? pg_query_text(db, kWrittenBack) : query_text(db, kWrittenBack);
+  return o;
+}
+
+void copy_to_server(const std::string& file, const std::string& uri) {
+  const CommandResult copied = run_host({"copy", "--from", file, "--to", uri});
+  ASSERT_EQ(copied.status, 0) << copied.err;
+}
+
+// Both engines from the same payroll file, with one process and with four workers.
+void expect_same_on_both(const std::string& payroll, const std::string& after_copy_sql = "") {
+  for (const std::string jobs : {"1", "4"}) {
+    const ScratchFolder f;
+    const std::string file = f.path("payroll.db");
+    fs::copy_file(payroll, file);
+    const PgTestDatabase server;
+    copy_to_server(file, server.uri());
+    if (!after_copy_sql.empty()) {
+      run_sql(file, after_copy_sql);
+      pg_run_sql(server.uri(), after_copy_sql);
+    }
+    const Outputs sqlite = liquidate(file, f, "sqlite", jobs, false);
+    const Outputs postgres = liquidate(server.uri(), f, "postgres", jobs, true);
+    EXPECT_GT(sqlite.rows.size(), 100u);
+    EXPECT_EQ(postgres.rows, sqlite.rows) << "--jobs " << jobs;
+    EXPECT_EQ(postgres.trace, sqlite.trace) << "--jobs " << jobs;
+    EXPECT_EQ(postgres.clipboard, sqlite.clipboard) << "--jobs " << jobs;
+    EXPECT_EQ(postgres.results, sqlite.results) << "--jobs " << jobs;
+    EXPECT_EQ(postgres.written_back, sqlite.written_back) << "--jobs " << jobs;
+  }
+}
+
+std::string generated_database(bool ties) {
+  static const ScratchFolder folder;
+  const std::string path = folder.path(ties ? "ties.db" : "no-ties.db");
+  if (!fs::exists(path)) {
+    const CommandResult made = run_host({"init", "--db", path});
+    if (made.status != 0) throw std::runtime_error(made.err);
+    run_sql(path, generated_payroll(3000, ties));
+  }
+  return path;
+}
+
+TEST(BothEngines, TheDemoPayrollGivesTheSameBytes) {
+  const std::string demo = demo_database(600);
+  EXPECT_NE(query_text(demo, "SELECT count(*) FROM MSP WHERE F_Ult_Int IS NULL"), "0\n");
+  expect_same_on_both(demo);
+}
+
+TEST(BothEngines, AGeneratedPayrollWithoutTiesGivesTheSameBytes) {
+  const std::string db = generated_database(false);
+  EXPECT_EQ(query_text(db, "SELECT count(*) FROM (SELECT 1 FROM LIB GROUP BY EMPLEADO, N_PRESTAMO, FECHA "
+                           "HAVING count(*) > 1)"),
+            "0\n");
+  expect_same_on_both(db);
+}
+
+TEST(BothEngines, AGeneratedPayrollWithTiesGivesTheSameBytes) {
+  const std::string db = generated_database(true);
+  EXPECT_NE(query_text(db, "SELECT count(*) FROM (SELECT 1 FROM LIB GROUP BY EMPLEADO, N_PRESTAMO, FECHA "
+                           "HAVING count(*) > 1)"),
+            "0\n");
+  expect_same_on_both(db);
+}
+
+// Without the table LIB the statement fails for every loan: each is left without its
+// movements, and its statement is on the clipboard.
+TEST(BothEngines, AStatementThatFailsPutsTheSameTextsOnTheClipboard) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  fs::copy_file(base_payroll_database(), file);
+  for (const std::string jobs : {"1", "3"}) {
+    const ScratchFolder run;
+    const std::string copy = run.path("payroll.db");
+    fs::copy_file(file, copy);
+    const PgTestDatabase server;
+    copy_to_server(copy, server.uri());
+    run_sql(copy, "DROP TABLE LIB");
+    pg_run_sql(server.uri(), "DROP TABLE LIB");
+    const Outputs sqlite = liquidate(copy, run, "sqlite", jobs, false);
+    const Outputs postgres = liquidate(server.uri(), run, "postgres", jobs, true);
+    EXPECT_NE(sqlite.clipboard.find("Select * from LIB  WHERE  LIB.EMPLEADO = 'E01'"), std::string::npos)
+        << sqlite.clipboard;
+    EXPECT_EQ(postgres.clipboard, sqlite.clipboard);
+    EXPECT_EQ(postgres.rows, sqlite.rows);
+    EXPECT_EQ(postgres.results, sqlite.results);
+  }
+}
+
+// Every table of a database, for before and after.
+std::string all_rows(const std::string& uri) {
+  std::string text;
+  for (const std::string table : {"TNM", "CPR", "CMP", "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB",
+                                  "RESULTS"})
+    text += table + ":\n" + pg_query_text(uri, "SELECT * FROM " + table + " ORDER BY ctid");
+  return text;
+}
+
+TEST(BothEngines, HostileCodesReadOnlyTheirOwnMovementsAndChangeNothing) {
+  const ScratchFolder f;
+  const std::string file = f.path("hostile.db");
+  ASSERT_EQ(run_host({"init", "--db", file}).status, 0);
+  run_sql(file, hostile_payroll());
+  const PgTestDatabase server;
+  copy_to_server(file, server.uri());
+  const std::string before = all_rows(server.uri());
+  for (const std::string jobs : {"1", "2"}) {
+    const CommandResult on_file = run_host({"liquidate", "--db", file, "--period", "2024-01", "--jobs", jobs});
+    const CommandResult on_server = run_host({"liquidate", "--db", server.uri(), "--period", "2024-01", "--jobs", jobs});
+    ASSERT_EQ(on_file.status, 0) << on_file.err;
+    ASSERT_EQ(on_server.status, 0) << on_server.err;
+    EXPECT_EQ(on_server.out, on_file.out);
+    for (std::size_t i = 0; i < kHostileLoans.size(); ++i) {
+      char amount[32];
+      std::snprintf(amount, sizeof amount, ",K1,%zu\n", 1000 - (i + 1));
+      EXPECT_NE(on_server.out.find(amount), std::string::npos) << kHostileLoans[i].first << "\n" << on_server.out;
+    }
+    // E1/L1 reads its 1000 of movements and posts no capital; nothing reads it but itself.
+    EXPECT_EQ(on_server.out.find("E1,L1,"), std::string::npos) << on_server.out;
+  }
+  EXPECT_EQ(all_rows(server.uri()), before);
+}
+
+}  // namespace
+}  // namespace cuopr::refhost::testing
