@@ -24,7 +24,8 @@ struct DataFault {
 // "MSP (EMPLEADO 'E01', N_PRESTAMO 'L-7') F_Prestamo = '2024-02-30': no valid date"
 std::string describe(const DataFault& fault);
 
-// An SQL literal for a text: quoted, quotes inside doubled.
+// A text as messages show it, as an SQL literal where it is short: quoted, quotes inside
+// doubled; CAST(X'..' AS TEXT) for one with bytes that would not show; cut after 64 bytes.
 std::string sql_quoted(std::string_view text);
 
 }  // namespace cuopr::refhost

@@ -50,15 +50,15 @@ TEST_P(RefusedModuleTest, NothingIsReadOrWritten) {
   ASSERT_EQ(run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit"}).status, 0);
   const std::string bytes = read_file(db);
 
-  const CommandResult r = run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out",
-                                    f.path("rows.csv"), "--module", m.path});
+  const CommandResult r = run_host(
+      {"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", f.path("rows.csv"), "--module", m.path});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find(m.message), std::string::npos) << r.err;
   EXPECT_EQ(read_file(db), bytes);
   EXPECT_FALSE(fs::exists(f.path("rows.csv")));
 
-  const CommandResult c =
-      run_host({"run-case", CUOPR_LIQUIDATION_DATA_DIR "/../cases/capital/basedev_lowercase_s.json", "--module", m.path});
+  const CommandResult c = run_host(
+      {"run-case", CUOPR_LIQUIDATION_DATA_DIR "/../cases/capital/basedev_lowercase_s.json", "--module", m.path});
   EXPECT_EQ(c.status, 3) << c.err;
   EXPECT_NE(c.err.find(m.message), std::string::npos) << c.err;
   EXPECT_EQ(c.out, "");

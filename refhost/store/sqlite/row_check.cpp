@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "refhost/session/date_text.h"
+#include "refhost/shown_text.h"
 #include "refhost/store/sqlite/sqlite_store.h"
 
 namespace cuopr::refhost {
@@ -28,26 +29,9 @@ std::string type_word(int type) {
   }
 }
 
-std::string hex_literal(const void* data, int size) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::string out = "X'";
-  for (int i = 0; i < size; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0xF]);
-  }
-  return out + "'";
-}
-
 std::string_view value_text(sqlite3_value* v) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view{};
-}
-
-bool has_control_bytes(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
 }
 
 }  // namespace
@@ -57,14 +41,10 @@ std::string sql_literal(sqlite3_stmt* row, int column) {
     case SQLITE_NULL: return "NULL";
     case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
     case SQLITE_FLOAT: return number_text(sqlite3_column_double(row, column));
-    case SQLITE_TEXT: {
-      // A NUL or a line break would not show in a message: such a text is spelt out in hex.
-      const std::string_view text = column_text(row, column);
-      if (has_control_bytes(text))
-        return "CAST(" + hex_literal(text.data(), static_cast<int>(text.size())) + " AS TEXT)";
-      return sql_quoted(text);
-    }
-    default: return hex_literal(sqlite3_column_blob(row, column), sqlite3_column_bytes(row, column));
+    case SQLITE_TEXT: return sql_quoted(column_text(row, column));
+    default:
+      return sql_blob_shown(std::string_view(static_cast<const char*>(sqlite3_column_blob(row, column)),
+                                             static_cast<std::size_t>(sqlite3_column_bytes(row, column))));
   }
 }
 
