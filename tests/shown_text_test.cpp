@@ -22,12 +22,14 @@ const std::vector<Shown> kShown = {
     {"", "''", "\"\""},
     {"O'Brien \"x\" \\", "'O''Brien \"x\" \\'", "\"O'Brien \\\"x\\\" \\\\\""},
     {"ÉLAN", "'ÉLAN'", "\"ÉLAN\""},
-    {"J\0" "360"s, "CAST(X'4A00333630' AS TEXT)", "\"J\\x00360\""},
+    {"J\0"
+     "360"s,
+     "CAST(X'4A00333630' AS TEXT)", "\"J\\x00360\""},
     {"a\nb", "CAST(X'610A62' AS TEXT)", "\"a\\x0ab\""},
     {"\x1b[2J", "CAST(X'1B5B324A' AS TEXT)", "\"\\x1b[2J\""},
-    {"\xc9LAN", "CAST(X'C94C414E' AS TEXT)", "\"\\xc9LAN\""},  // É in a Windows code page
-    {"\xed\xa0\x80", "CAST(X'EDA080' AS TEXT)", "\"\\xed\\xa0\\x80\""},  // a surrogate
-    {"\xc0\xaf", "CAST(X'C0AF' AS TEXT)", "\"\\xc0\\xaf\""},              // an overlong '/'
+    {"\xc9LAN", "CAST(X'C94C414E' AS TEXT)", "\"\\xc9LAN\""},                       // É in a Windows code page
+    {"\xed\xa0\x80", "CAST(X'EDA080' AS TEXT)", "\"\\xed\\xa0\\x80\""},             // a surrogate
+    {"\xc0\xaf", "CAST(X'C0AF' AS TEXT)", "\"\\xc0\\xaf\""},                        // an overlong '/'
     {"\xf4\x90\x80\x80", "CAST(X'F4908080' AS TEXT)", "\"\\xf4\\x90\\x80\\x80\""},  // past U+10FFFF
     {"\xf0\x9f\x92\xb6", "'\xf0\x9f\x92\xb6'", "\"\xf0\x9f\x92\xb6\""},
     {"\\x00", "'\\x00'", "\"\\\\x00\""},
@@ -46,10 +48,11 @@ TEST(ShownText, EachValueAsMessagesShowIt) {
 }
 
 TEST(ShownText, Utf8IsTheWholeRuleAndNothingElse) {
-  for (const std::string& valid : {""s, "E01"s, "ÉLAN"s, "J\0"s, "\xf0\x9f\x92\xb6"s, "\xef\xbf\xbf"s, "\xf4\x8f\xbf\xbf"s})
+  for (const std::string& valid :
+       {""s, "E01"s, "ÉLAN"s, "J\0"s, "\xf0\x9f\x92\xb6"s, "\xef\xbf\xbf"s, "\xf4\x8f\xbf\xbf"s})
     EXPECT_TRUE(is_utf8(valid)) << quoted_text(valid);
   for (const std::string& invalid : {"\xc9LAN"s, "\xed\xa0\x80"s, "\xc0\xaf"s, "\xe0\x80\xaf"s, "\xf4\x90\x80\x80"s,
-                                    "\xe2\x82"s, "\x80"s, "\xff"s, "\xf8\x88\x80\x80\x80"s})
+                                     "\xe2\x82"s, "\x80"s, "\xff"s, "\xf8\x88\x80\x80\x80"s})
     EXPECT_FALSE(is_utf8(invalid)) << quoted_text(invalid);
 }
 
@@ -71,7 +74,9 @@ TEST(ShownText, ALongValueIsCutWithItsLength) {
   const std::string shown = shown_message(message);
   EXPECT_LT(shown.size(), 1100u);
   EXPECT_TRUE(shown.ends_with("... (1048617 bytes)")) << shown;
-  EXPECT_EQ(shown_message("a\x01\xff" "b"), "a\\x01\\xffb");
+  EXPECT_EQ(shown_message("a\x01\xff"
+                          "b"),
+            "a\\x01\\xffb");
 }
 
 }  // namespace
