@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "cuopr/records.h"
+
 namespace cuopr {
 namespace {
 
@@ -48,12 +50,14 @@ bool is_valid_civil(std::int64_t year, unsigned month, unsigned day) {
 }
 
 std::int32_t day_number_from_date(const DateBytes& date) {
-  const int year = static_cast<int>(static_cast<unsigned>(date[2]) | (static_cast<unsigned>(date[3]) << 8));
+  unsigned day = 0, month = 0, stored_year = 0;
+  cuopr_get_date(date.data(), &day, &month, &stored_year);
+  const int year = static_cast<int>(stored_year);
   if (year == 0) return 0;
   // Years past std::chrono's 32767 move back by 82 cycles, into years -32 to 32735.
   const int cycles = year > 32767 ? 82 : 0;
-  const std::chrono::year_month_day ymd{std::chrono::year{year - cycles * 400}, std::chrono::month{date[1]},
-                                        std::chrono::day{date[0]}};
+  const std::chrono::year_month_day ymd{std::chrono::year{year - cycles * 400}, std::chrono::month{month},
+                                        std::chrono::day{day}};
   if (!ymd.ok()) return 0;
   return static_cast<std::int32_t>(std::chrono::sys_days{ymd}.time_since_epoch().count() + kDayNumberOfUnixEpoch +
                                    cycles * kDaysPer400Years);
@@ -61,10 +65,10 @@ std::int32_t day_number_from_date(const DateBytes& date) {
 
 DateBytes date_from_day_number(std::int64_t day_number) {
   if (day_number < 1 || day_number > kLastDateDayNumber) return {0, 0, 0, 0};
-  const CivilDate civil = civil_from_day_number(day_number);
-  const auto year = static_cast<unsigned>(civil.year);
-  return {static_cast<std::uint8_t>(civil.day), static_cast<std::uint8_t>(civil.month),
-          static_cast<std::uint8_t>(year & 0xFF), static_cast<std::uint8_t>(year >> 8)};
+  const CivilDate civil = civil_from_day_number(day_number);  // a year of [1, 65535]
+  DateBytes date{};
+  cuopr_put_date(date.data(), civil.day, civil.month, static_cast<unsigned>(civil.year));
+  return date;
 }
 
 std::int32_t days_of_year(std::int64_t year) {

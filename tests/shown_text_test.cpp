@@ -1,6 +1,6 @@
 // How messages show outside values: plain texts as they are, every byte that would not show
 // as itself spelt out, long values cut with their length, and no two values alike.
-#include "refhost/shown_text.h"
+#include "refhost/text/shown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -22,6 +22,8 @@
 
 #include <stdint.h>
 
+#include "cuopr/records.h" /* the fields of each record, the minimum and the reference sizes */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -51,18 +53,6 @@ enum cuopr_record_id {
   CUOPR_RECORD_RRU = 7,  /* trace record */
   CUOPR_RECORD_TAB_N = 8 /* entry buffer of the result queue GLO:TAB_N (one per process) */
 };
-
-/* Sizes of the records of the reference host. The module needs at least the bytes up to the
- * end of the last field that it touches; a buffer shorter than that reads as zeros past its
- * end and is never written past its end. */
-#define CUOPR_MSP_SIZE 200
-#define CUOPR_CMP_SIZE 96
-#define CUOPR_CPR_SIZE 216
-#define CUOPR_TNM_SIZE 64
-#define CUOPR_HSL_SIZE 40
-#define CUOPR_LIB_SIZE 184
-#define CUOPR_RRU_SIZE 1504
-#define CUOPR_TAB_N_SIZE 32
 
 /* Answers of the stop prompt. */
 #define CUOPR_STOP_GO_ON 0

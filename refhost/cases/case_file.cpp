@@ -8,6 +8,7 @@
 #include "host/host_records.h"
 #include "host/storage_forms.h"
 #include "refhost/session/date_text.h"
+#include "refhost/text/hex_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -197,16 +198,7 @@ LibRow parse_lib_row(const json& j, const std::string& path) {
   return row;
 }
 
-std::string hex_of(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const auto b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
-  }
-  return out;
-}
+std::string hex_of(const Bytes& bytes) { return hex_text(bytes.data(), bytes.size(), HexDigits::lower); }
 
 }  // namespace
 
@@ -281,12 +273,6 @@ Case parse_case(const json& j) {
   return c;
 }
 
-nlohmann::ordered_json amount_json(double amount) {
-  if (std::isnan(amount)) return "nan";
-  if (std::isinf(amount)) return amount > 0 ? "inf" : "-inf";
-  return amount;
-}
-
 json date_json(const std::array<std::uint8_t, 4>& date) {
   if (date == std::array<std::uint8_t, 4>{0, 0, 0, 0}) return nullptr;
   if (const auto text = date_bytes_text(date)) return *text;
@@ -307,10 +293,6 @@ nlohmann::ordered_json outcome_json(const Outcome& o) {
   out["clipboard"] = o.clipboard;
   out["ended"] = o.ended;
   return out;
-}
-
-std::string dump_json(const nlohmann::ordered_json& j, int indent) {
-  return j.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace cuopr::refhost

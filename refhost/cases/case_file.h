@@ -13,6 +13,7 @@
 
 #include "cuopr/host_api.h"
 #include "refhost/session/queue_row.h"
+#include "refhost/text/json_text.h"
 
 namespace cuopr::refhost {
 
@@ -74,10 +75,7 @@ struct Outcome {
 
 nlohmann::ordered_json outcome_json(const Outcome& outcome);
 
-// JSON forms shared with other readers of the host's data.
-nlohmann::ordered_json amount_json(double amount);
+// A DATE field: null when empty, "YYYY-MM-DD", or its four bytes when they form no date.
 nlohmann::json date_json(const std::array<std::uint8_t, 4>& date);
-// The text's bytes as they are, or U+FFFD for what is no UTF-8, as JSON output must be.
-std::string dump_json(const nlohmann::ordered_json& json, int indent);
 
 }  // namespace cuopr::refhost

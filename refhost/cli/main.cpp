@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "refhost/cli/commands.h"
-#include "refhost/shown_text.h"
+#include "refhost/text/shown_text.h"
 
 namespace {
 

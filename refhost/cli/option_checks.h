@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "refhost/shown_text.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 

@@ -6,6 +6,7 @@
 
 #include "host/host_records.h"
 #include "host/storage_forms.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -80,20 +81,7 @@ void CUOPR_CALL host_o_sldmsp(void* context, const cuopr_text* loan, const cuopr
 uint32_t CUOPR_CALL host_fnsqlfmt(void* context, const cuopr_text* value, char* out, uint32_t capacity) {
   auto& s = session_of(context);
   record_call(s, {"FNSQLFMT", view(value)});
-  // A standard SQL string literal: quotes around, each quote inside doubled.
-  const std::string_view text = view(value);
-  uint32_t length = 0;
-  auto put = [&](char c) {
-    if (out != nullptr && length < capacity) out[length] = c;
-    ++length;
-  };
-  put('\'');
-  for (const char c : text) {
-    if (c == '\'') put('\'');
-    put(c);
-  }
-  put('\'');
-  return length;
+  return sql_quote(view(value), out, capacity);
 }
 
 uint8_t CUOPR_CALL host_o_cnshsl(void* context) {

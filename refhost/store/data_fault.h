@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cuopr::refhost {
@@ -23,9 +22,5 @@ struct DataFault {
 
 // "MSP (EMPLEADO 'E01', N_PRESTAMO 'L-7') F_Prestamo = '2024-02-30': no valid date"
 std::string describe(const DataFault& fault);
-
-// A text as messages show it, as an SQL literal where it is short: quoted, quotes inside
-// doubled; CAST(X'..' AS TEXT) for one with bytes that would not show; cut after 64 bytes.
-std::string sql_quoted(std::string_view text);
 
 }  // namespace cuopr::refhost

@@ -30,7 +30,10 @@ std::vector<std::string> liquidate_with(std::vector<std::string> more) {
 std::vector<CommandLine> table() {
   const std::string jobs = "--jobs: expected a whole number from 1 to 256 in decimal digits, got ";
   return {
-      {"unknown_command", {"bogus"}, 2, "cuopr-host: no command \"bogus\"; the commands are run-case, liquidate, init, demo"},
+      {"unknown_command",
+       {"bogus"},
+       2,
+       "cuopr-host: no command \"bogus\"; the commands are run-case, liquidate, init, demo"},
       {"unknown_command_with_options", {"liquidat", "--db", "DB"}, 2, "no command \"liquidat\""},
       {"no_command", {}, 2, "cuopr-host: a command is required; the commands are run-case, liquidate, init, demo"},
       {"help", {"help"}, 0, "Subcommands:"},
@@ -45,17 +48,20 @@ std::vector<CommandLine> table() {
       {"jobs_beyond_any_number", liquidate_with({"--jobs", "99999999999999999999999"}), 2,
        jobs + "\"99999999999999999999999\""},
       {"format_by_number", liquidate_with({"--format", "1"}), 2, "--format: expected one of csv, json, got \"1\""},
-      {"format_in_capitals", liquidate_with({"--format", "JSON"}), 2, "--format: expected one of csv, json, got \"JSON\""},
+      {"format_in_capitals", liquidate_with({"--format", "JSON"}), 2,
+       "--format: expected one of csv, json, got \"JSON\""},
       {"answer_by_number", liquidate_with({"--on-sql-error", "1"}), 2,
        "--on-sql-error: expected one of end, go-on, got \"1\""},
-      {"employees_in_hex", {"demo", "--db", "DB.new", "--employees", "0x10"}, 2,
+      {"employees_in_hex",
+       {"demo", "--db", "DB.new", "--employees", "0x10"},
+       2,
        "--employees: expected a whole number from 1 to 10000000 in decimal digits, got \"0x10\""},
       {"long_value_cut", liquidate_with({"--format", std::string(100000, 'j')}), 2,
        "got \"" + std::string(64, 'j') + "\"... (100000 bytes)\n"},
       {"control_bytes_spelt_out", liquidate_with({"extra\x1b[2J\n"}), 2,
        "The following argument was not expected: extra\\x1b[2J\\x0a\n"},
-      {"names_and_decimal_digits_taken", liquidate_with({"--format", "json", "--on-sql-error", "go-on", "--jobs", "02"}),
-       0, "\"employee\":\"E01\""},
+      {"names_and_decimal_digits_taken",
+       liquidate_with({"--format", "json", "--on-sql-error", "go-on", "--jobs", "02"}), 0, "\"employee\":\"E01\""},
   };
 }
 

@@ -5,8 +5,9 @@
 #include <limits>
 
 #include "refhost/session/date_text.h"
-#include "refhost/shown_text.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/text/shown_text.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {

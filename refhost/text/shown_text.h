@@ -16,9 +16,6 @@ inline constexpr std::size_t kShownBytes = 64;
 // Whether the bytes are UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_utf8(std::string_view bytes);
 
-// Lower-case hex, two digits a byte.
-std::string hex_text(std::string_view bytes);
-
 // "'E01'" as SQL writes a text (a quote inside doubled); a text with a control byte or a byte
 // that is no UTF-8 as CAST(X'4500' AS TEXT) (hex in capitals), which SQL reads back as the same bytes. Cut:
 // "'E0000...'... (1048576 bytes)".

@@ -1,10 +1,9 @@
-#include "refhost/shown_text.h"
+#include "refhost/text/shown_text.h"
+
+#include "refhost/text/hex_text.h"
 
 namespace cuopr::refhost {
 namespace {
-
-constexpr char kDigits[] = "0123456789abcdef";
-constexpr char kSqlDigits[] = "0123456789ABCDEF";  // as SQL blob literals are commonly written
 
 // The length of the UTF-8 sequence that starts at s[i], or 0 when none starts there.
 std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
@@ -36,17 +35,7 @@ std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 std::string sql_hex(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    out.push_back(kSqlDigits[static_cast<unsigned char>(c) >> 4]);
-    out.push_back(kSqlDigits[static_cast<unsigned char>(c) & 0xF]);
-  }
-  return out;
-}
-
-void append_hex_byte(std::string& out, unsigned char c) {
-  out.push_back(kDigits[c >> 4]);
-  out.push_back(kDigits[c & 0xF]);
+  return hex_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), HexDigits::upper);
 }
 
 // Whether every byte shows as itself: UTF-8 without control bytes.
@@ -82,8 +71,7 @@ std::string escaped(std::string_view s, std::size_t most, std::string_view escap
     const auto c = static_cast<unsigned char>(s[i]);
     const std::size_t n = utf8_sequence_at(s, i);
     if (n == 0 || is_control(c)) {
-      out += "\\x";
-      append_hex_byte(out, c);
+      out += "\\x" + hex_text(&c, 1, HexDigits::lower);
       ++i;
       continue;
     }
@@ -105,13 +93,6 @@ bool is_utf8(std::string_view bytes) {
     i += n;
   }
   return true;
-}
-
-std::string hex_text(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char c : bytes) append_hex_byte(out, static_cast<unsigned char>(c));
-  return out;
 }
 
 std::string sql_text_shown(std::string_view text) {
