@@ -9,6 +9,7 @@
 #include "host/storage_forms.h"
 #include "refhost/session/date_text.h"
 #include "refhost/text/hex_text.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -60,7 +61,7 @@ double parse_amount(const json& j, const std::string& path) {
     if (s == "-inf") return -std::numeric_limits<double>::infinity();
   }
   throw CaseError(path, "expected an amount (a number, or \"nan\", \"inf\", \"-inf\"), got " +
-                            (j.is_string() ? "\"" + j.get<std::string>() + "\"" : type_name(j)));
+                            (j.is_string() ? quoted_text(j.get_ref<const std::string&>()) : type_name(j)));
 }
 
 // A whole number, also when written with a fraction of zero (30.0). Every LONG, and every
@@ -73,10 +74,18 @@ std::int32_t parse_long(const json& j, const std::string& path) {
   return static_cast<std::int32_t>(v);
 }
 
+// A text: a string, or {"hex": "..."} for bytes that are no UTF-8, as the outcomes write them.
+std::string read_text(const json& j, const std::string& path, const char* or_else = "") {
+  auto text = text_of_json(j);
+  if (!text)
+    throw CaseError(path, std::string("expected a text (a string, or {\"hex\": \"...\"} for bytes that are no UTF-8)") +
+                              or_else + ", got " + (j.is_object() ? "an object of other keys" : type_name(j)));
+  return std::move(*text);
+}
+
 std::string parse_text(const json& j, const std::string& path, std::uint32_t width) {
   if (j.is_null()) return {};
-  if (!j.is_string()) throw CaseError(path, "expected a text, got " + type_name(j));
-  const auto& s = j.get_ref<const std::string&>();
+  const std::string s = read_text(j, path);
   if (s.size() > width - 1)
     throw CaseError(path, "text of " + std::to_string(s.size()) + " bytes is longer than its field (at most " +
                               std::to_string(width - 1) + ")");
@@ -88,10 +97,10 @@ DateBytes parse_iso_date(const std::string& s, const std::string& path) {
   DateBytes out{};
   switch (parse_date_text(s, out)) {
     case DateTextResult::valid: return out;
-    case DateTextResult::malformed: throw CaseError(path, "expected a date \"YYYY-MM-DD\", got \"" + s + "\"");
+    case DateTextResult::malformed: throw CaseError(path, "expected a date \"YYYY-MM-DD\", got " + quoted_text(s));
     case DateTextResult::no_such_date: break;
   }
-  throw CaseError(path, "\"" + s + "\" is no valid date");
+  throw CaseError(path, quoted_text(s) + " is no valid date");
 }
 
 DateBytes parse_date(const json& j, const std::string& path) {
@@ -123,13 +132,11 @@ Bytes parse_hex(const json& j, const std::string& path, std::size_t size) {
   if (s.size() / 2 > size)
     throw CaseError(path, "hex text of " + std::to_string(s.size() / 2) + " bytes is longer than the buffer (" +
                               std::to_string(size) + " bytes)");
-  for (std::size_t i = 0; i < s.size() / 2; ++i) {
-    unsigned byte = 0;
-    const auto [p, ec] = std::from_chars(s.data() + 2 * i, s.data() + 2 * i + 2, byte, 16);
-    if (ec != std::errc{} || p != s.data() + 2 * i + 2)
-      throw CaseError(path, "\"" + s.substr(2 * i, 2) + "\" at byte " + std::to_string(i) + " is no hex byte");
-    out[i] = static_cast<std::uint8_t>(byte);
-  }
+  std::size_t bad = 0;
+  const auto bytes = bytes_of_hex(s, &bad);
+  if (!bytes)
+    throw CaseError(path, quoted_text(s.substr(2 * bad, 2)) + " at byte " + std::to_string(bad) + " is no hex byte");
+  std::copy(bytes->begin(), bytes->end(), out.begin());
   return out;
 }
 
@@ -167,8 +174,7 @@ std::string clipped(const std::string& s) { return std::string(clip(s)); }
 
 std::optional<std::string> parse_optional_text(const json& j, const std::string& path) {
   if (j.is_null()) return std::nullopt;
-  if (!j.is_string()) throw CaseError(path, "expected a text or null, got " + type_name(j));
-  return j.get<std::string>();
+  return read_text(j, path, " or null");
 }
 
 LibRow parse_lib_row(const json& j, const std::string& path) {
@@ -260,7 +266,9 @@ Case parse_case(const json& j) {
       else if (value == "end")
         c.stop_answer_end = true;
       else if (!value.is_null())
-        throw CaseError(key, "expected \"go_on\" or \"end\", got " + value.dump());
+        throw CaseError(key, "expected \"go_on\" or \"end\", got " +
+                                 (value.is_string() ? quoted_text(value.get_ref<const std::string&>())
+                                                    : shown_message(value.dump(), kShownBytes)));
     } else if (key == "queue_entry")
       c.queue_entry = parse_hex(value, key, CUOPR_TAB_N_SIZE);
     else if (key == "RRU")

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "refhost/text/shown_text.h"
+
 namespace cuopr::refhost {
 
 bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
@@ -19,7 +21,7 @@ bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std:
       out << dump_json(outcome_json(run(c)), -1) << '\n';
       continue;
     } catch (const nlohmann::json::parse_error& e) {
-      error = "line " + std::to_string(number) + ": not JSON: " + e.what();
+      error = "line " + std::to_string(number) + ": not JSON: " + shown_message(e.what());
     } catch (const CaseError& e) {
       error = "line " + std::to_string(number) + ": " + e.what();
     }

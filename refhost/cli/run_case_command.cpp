@@ -37,7 +37,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   try {
     json = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    std::cerr << "cuopr-host run-case: " << options.file << ": not JSON: " << e.what() << '\n';
+    std::cerr << "cuopr-host run-case: " << options.file << ": not JSON: " << shown_message(e.what()) << '\n';
     return kExitBadInput;
   }
 
