@@ -14,9 +14,20 @@ namespace {
 using namespace std::string_literals;
 
 const std::vector<std::string> kTexts = {
-    ""s,           "E01"s,     "ÉLAN"s,   "J\0"s "360"s, "\xef\xbf\xbd"s /* U+FFFD itself */,
-    "\xc9" "01"s,  "\xca" "01"s, "\xff"s,  "\xed\xa0\x80"s,
-    "{\"hex\": \"c93031\"}"s, std::string(3000, 'x') + "\xc9",
+    ""s,
+    "E01"s,
+    "ÉLAN"s,
+    "J\0"s
+    "360"s,
+    "\xef\xbf\xbd"s /* U+FFFD itself */,
+    "\xc9"
+    "01"s,
+    "\xca"
+    "01"s,
+    "\xff"s,
+    "\xed\xa0\x80"s,
+    "{\"hex\": \"c93031\"}"s,
+    std::string(3000, 'x') + "\xc9",
 };
 
 TEST(JsonText, EachTextReadsBackAndNoTwoAlike) {
@@ -28,7 +39,11 @@ TEST(JsonText, EachTextReadsBackAndNoTwoAlike) {
     EXPECT_EQ(text_of_json(parsed["text"]), text) << document;
     EXPECT_TRUE(written.insert(document).second) << document;
   }
-  EXPECT_EQ(dump_json({{"text", "\xc9" "01"}}, -1), "{\"text\":{\"hex\":\"c93031\"}}");
+  EXPECT_EQ(dump_json({{"text",
+                        "\xc9"
+                        "01"}},
+                      -1),
+            "{\"text\":{\"hex\":\"c93031\"}}");
   EXPECT_EQ(dump_json({{"text", "ÉLAN"}, {"n", 1}}, -1), "{\"text\":\"ÉLAN\",\"n\":1}");
 }
 

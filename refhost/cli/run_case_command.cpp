@@ -1,14 +1,13 @@
 // cuopr-host run-case: runs cases of the case format through the module's export and prints
 // their outcomes as JSON.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/case_lines.h"
 #include "refhost/cases/run_case.h"
 #include "refhost/cli/commands.h"
+#include "refhost/cli/input_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -19,19 +18,21 @@ struct RunCaseOptions {
   std::string module_path;
 };
 
-std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
+// The outcomes went out whole, or the command says they did not.
+int written(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "cuopr-host run-case: cannot write the outcomes to standard output\n";
+  return kExitFailed;
+}
 
 int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   std::string text;
-  if (options.file == "-") {
-    text = read_all(std::cin);
-  } else {
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-      std::cerr << "cuopr-host run-case: cannot open " << options.file << '\n';
-      return kExitUsage;
-    }
-    text = read_all(in);
+  try {
+    text = read_input_file(options.file);
+  } catch (const std::exception& e) {
+    std::cerr << "cuopr-host run-case: " << e.what() << '\n';
+    return kExitUsage;
   }
   nlohmann::json json;
   try {
@@ -57,7 +58,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   for (const auto& c : cases) out.push_back(outcome_json(run_case(c, entry)));
   std::cout << dump_json(many ? out : out[0], 2) << '\n';
-  return kExitOk;
+  return written(kExitOk);
 }
 
 }  // namespace
@@ -83,11 +84,20 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = kExitModule;
       return;
     }
-    status = options->jsonl ? (run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
-                                              [entry](const Case& c) { return run_case(c, entry); })
-                                   ? kExitOk
-                                   : kExitBadInput)
-                            : run_file(*options, entry);
+    if (!options->jsonl) {
+      status = run_file(*options, entry);
+      return;
+    }
+    DescriptorInput input_buffer(0);
+    std::istream input(&input_buffer);
+    const bool all_read = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
+                                         [entry](const Case& c) { return run_case(c, entry); });
+    if (!input_buffer.error().empty()) {
+      std::cerr << "cuopr-host run-case: cannot read standard input: " << input_buffer.error() << '\n';
+      status = written(kExitUsage);
+      return;
+    }
+    status = written(all_read ? kExitOk : kExitBadInput);
   });
 }
 

@@ -31,14 +31,15 @@ int exit_status_of(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-CommandResult run_host(const std::vector<std::string>& arguments) {
+CommandResult run_host(const std::vector<std::string>& arguments, const HostStreams& streams) {
   const ScratchFolder capture;
-  const std::string out_path = capture.path("out"), err_path = capture.path("err");
+  const std::string out_path = streams.output.empty() ? capture.path("out") : streams.output;
+  const std::string err_path = capture.path("err");
   HostCommandLine command(arguments);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(streams.input.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
@@ -50,7 +51,7 @@ CommandResult run_host(const std::vector<std::string>& arguments) {
   waitpid(pid, &status, 0);
   CommandResult r;
   r.status = exit_status_of(status);
-  r.out = read_file(out_path);
+  if (streams.output.empty()) r.out = read_file(out_path);
   r.err = read_file(err_path);
   return r;
 }

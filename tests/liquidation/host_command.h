@@ -15,7 +15,13 @@ struct CommandResult {
   std::string err;
 };
 
-CommandResult run_host(const std::vector<std::string>& arguments);
+// Where its standard input comes from and its standard output goes (empty: into out).
+struct HostStreams {
+  std::string input = "/dev/null";
+  std::string output;
+};
+
+CommandResult run_host(const std::vector<std::string>& arguments, const HostStreams& streams = {});
 
 // The command line of cuopr-host with these arguments, made before a fork so that the child
 // has only to exec it.

@@ -29,7 +29,11 @@ TEST(JsonRows, CodesThatAreNoUtf8StayApartAndReadBack) {
   ASSERT_EQ(rows.size(), 3u) << json.out;
   std::vector<std::string> employees;
   for (const auto& row : rows) employees.push_back(text_of_json(row["employee"]).value());
-  EXPECT_EQ(employees, (std::vector<std::string>{"É01", "\xc9" "01", "\xca" "01"}));
+  EXPECT_EQ(employees, (std::vector<std::string>{"É01",
+                                                 "\xc9"
+                                                 "01",
+                                                 "\xca"
+                                                 "01"}));
   EXPECT_EQ(rows[1]["employee"], nlohmann::json::parse(R"({"hex": "c93031"})"));
   EXPECT_EQ(rows[2]["employee"], nlohmann::json::parse(R"({"hex": "ca3031"})"));
   EXPECT_EQ(rows[0]["employee"], "É01");
@@ -37,7 +41,9 @@ TEST(JsonRows, CodesThatAreNoUtf8StayApartAndReadBack) {
   const CommandResult csv = run_host({"liquidate", "--db", db, "--period", "P1"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "employee,loan,concept,amount\nÉ01,L-1,K01,10\n\xc9" "01,L-1,K01,10\n\xca" "01,L-1,K01,10\n");
+            "employee,loan,concept,amount\nÉ01,L-1,K01,10\n\xc9"
+            "01,L-1,K01,10\n\xca"
+            "01,L-1,K01,10\n");
 }
 
 }  // namespace
