@@ -90,8 +90,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   ResultCollector collector(payroll, trace.get(), status, prompt);
   const StoreAddress store{o.db_path, !o.commit};
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
-                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
+  const RunEnd end = run_in_workers(payroll, entry, store, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
