@@ -18,6 +18,8 @@ int exit_status(LiquidationEnd end) {
     case LiquidationEnd::no_module: return kExitModule;
     case LiquidationEnd::ended: return kExitEnded;
     case LiquidationEnd::failed: return kExitFailed;
+    case LiquidationEnd::skipped: return kExitSkipped;
+    case LiquidationEnd::empty: return kExitEmpty;
   }
   return kExitFailed;
 }
@@ -46,7 +48,10 @@ void add_liquidate_command(CLI::App& app, int& status) {
              "The answer at a stop prompt when there is no terminal to ask: end or go-on")
       ->default_str("end");
   cmd->add_option("--clipboard", o->clipboard_path, "Write the texts placed on the clipboard to FILE");
-  cmd->add_flag("--skip-invalid", o->skip_invalid, "Leave out the loans with bad data instead of stopping");
+  cmd->add_flag("--skip-invalid", o->skip_invalid,
+                "Leave out the loans with bad data instead of stopping (their stored results stay; status 6)");
+  cmd->add_flag("--allow-empty", o->allow_empty,
+                "With --commit, commit also when there are no loans, which empties the period's results");
   cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
   cmd->callback([o, employee, cmd, &status] {
     if (cmd->count("--employee") > 0) o->employee = *employee;

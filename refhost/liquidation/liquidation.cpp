@@ -47,11 +47,11 @@ std::string clipboard_text(const std::vector<LoanResult>& results) {
   return text;
 }
 
-// In one transaction, or not at all.
-CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll,
-                            const std::vector<LoanResult>& results) {
+// In one transaction, or not at all. The rows of the loans left out stay as they were.
+CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll, const std::vector<LoanResult>& results,
+                            const std::vector<Loan>& left_out) {
   const std::unique_ptr<Store> store = open_store({o.db_path, false});
-  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
+  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee}, left_out);
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results[i]);
   return commit->commit();
 }
@@ -69,7 +69,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::missing_file;
   }
   Payroll payroll;
-  std::size_t left_out = 0;
+  std::vector<Loan> left_out;
   const auto check_start = std::chrono::steady_clock::now();
   try {
     if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
@@ -77,8 +77,19 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say(std::string("cannot read the payroll: ") + e.what());
     return LiquidationEnd::bad_data;
   }
-  if (payroll.loans.empty())
-    say(o.employee ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP" : "no loans in MSP");
+  if (payroll.loans.empty()) {
+    say(o.employee         ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP"
+        : left_out.empty() ? "no loans in MSP"
+                           : "no loans left to liquidate");
+    // Committing nothing would take the scope's rows out of RESULTS: a mistake more often than not.
+    if (o.commit && !o.allow_empty) {
+      say("a commit of no loans is refused: it would take the rows of " +
+          (o.employee ? "EMPLEADO " + sql_quoted(*o.employee) + " in " : std::string()) + "period " +
+          sql_quoted(payroll.period.id) + " out of RESULTS and put none in (--allow-empty commits it all the " +
+          "same); nothing was written and nothing was committed");
+      return LiquidationEnd::empty;
+    }
+  }
 
   std::unique_ptr<AtomicFile> out, trace;
   if (!o.out_path.empty()) out = std::make_unique<AtomicFile>(o.out_path);
@@ -116,7 +127,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   }
 
   std::optional<CommitCounts> committed;
-  if (o.commit) committed = commit_results(o, payroll, results);
+  if (o.commit) committed = commit_results(o, payroll, results, left_out);
   try {
     if (trace) trace->put_in_place();
     if (clipboard_file) clipboard_file->put_in_place();
@@ -136,7 +147,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.seconds = seconds;
   figures.check_seconds = check_seconds;
   figures.workers = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(payroll.loans.size())));
-  figures.left_out = left_out;
+  figures.left_out = left_out.size();
   figures.trace_records = collector.trace_records();
   std::cerr << run_summary(payroll, results, figures);
   if (trace) std::cerr << "  trace: " << o.trace_path << '\n';
@@ -153,7 +164,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
   if (committed)
     std::cerr << "  committed: " << committed->rows_stored << " rows in RESULTS (" << committed->rows_replaced
               << " replaced), F_Ult_Int / Per_I written back for " << committed->loans_written_back << " loans\n";
-  return LiquidationEnd::done;
+  if (committed && !left_out.empty())
+    std::cerr << "  the " << left_out.size() << " loans left out keep their " << committed->rows_kept
+              << " rows of the period in RESULTS and their F_Ult_Int / Per_I as they were\n";
+  return left_out.empty() ? LiquidationEnd::done : LiquidationEnd::skipped;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ struct LiquidationOptions {
   std::string module_path;     // empty: next to the program
   bool commit = false;
   bool skip_invalid = false;
+  bool allow_empty = false;  // commit also when there are no loans
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
 };
@@ -33,6 +34,8 @@ enum class LiquidationEnd {
   no_module,     // the module cannot be loaded
   ended,         // the user ended the program at a stop prompt; nothing was written
   failed,        // an output, the database or a worker failed; nothing was written
+  skipped,       // done, but loans were left out for bad data (--skip-invalid)
+  empty,         // a commit of no loans, refused; nothing was written
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "csv_rows.h"
 #include "host_command.h"
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+const std::string kResults = "SELECT * FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
 const std::string kPreviousRows = "rows of an earlier run\n";
 const std::string kPreviousTrace = "trace of an earlier run\n";
 
@@ -79,7 +81,11 @@ protected:
     if (e.contains("file")) {
       write_file(db_, e["file"]);
     } else {
+      // The clean payroll committed first: what a run that fails or leaves loans out must keep.
       fs::copy_file(base_payroll_database(), db_);
+      const CommandResult clean = run_host({"liquidate", "--db", db_, "--period", "2024-01", "--commit"});
+      ASSERT_EQ(clean.status, 0) << clean.err;
+      clean_results_ = query_text(db_, kResults);
       if (!e["sql"].get<std::string>().empty()) run_sql(db_, e["sql"]);
     }
     db_bytes_ = read_file(db_);
@@ -111,6 +117,7 @@ protected:
   std::string out_ = folder_.path("rows.csv");
   std::string trace_ = folder_.path("trace.txt");
   std::string db_bytes_;
+  std::string clean_results_;
 };
 
 TEST_P(BadDatabaseTest, NamesTheFaultAndWritesNothing) {
@@ -141,11 +148,24 @@ TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
     expect_nothing_written();
     return;
   }
-  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 6) << r.err;
   std::vector<std::string> wanted = e["left_out"];
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(left_out_lines(r.err), wanted) << r.err;
   EXPECT_NE(r.err.find(std::to_string(wanted.size()) + " loans left out for bad data"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("loans left out keep their"), std::string::npos) << r.err;
+
+  // RESULTS as the clean commit left it: the loans left out kept their rows and the others got
+  // the same again; only a loan whose key the fault changed has none (it is no loan any more).
+  std::string kept_results;
+  const std::string replaced = e.value("replaces", "");
+  std::istringstream lines(clean_results_);
+  for (std::string line; std::getline(lines, line);)
+    if (replaced.empty() || line.rfind("2024-01|" + replaced.substr(0, replaced.find('/')) + "|" +
+                                           replaced.substr(replaced.find('/') + 1) + "|",
+                                       0) != 0)
+      kept_results += line + "\n";
+  EXPECT_EQ(query_text(db_, kResults), kept_results);
 
   // Every other loan as in the clean payroll (but the loan whose key the fault replaced).
   const auto got = rows_by_loan(parse_csv_rows(read_file(out_)));
