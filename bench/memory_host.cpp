@@ -97,7 +97,9 @@ MemoryHost::MemoryHost(Path path) {
            rru_append,
            tab_n_append,
            stop_prompt,
-           clipboard_set};
+           clipboard_set,
+           nullptr,
+           nullptr};
 
   records = {bytes(entry), bytes(msp), bytes(cmp), bytes(cpr),  bytes(tnm),
              bytes(hsl),   bytes(lib), bytes(rru), bytes(entry)};

@@ -10,7 +10,8 @@ namespace {
 constexpr std::int64_t kDaysPer400Years = 146097;
 // Day number of 1970-01-01, the epoch of std::chrono::sys_days.
 constexpr std::int64_t kDayNumberOfUnixEpoch = 719163;
-constexpr std::int64_t kLastDateDayNumber = 23936166;  // 31 December 65535
+constexpr std::int64_t kLastDateDayNumber = 23936166;    // 31 December 65535
+constexpr std::int64_t kLastChronoDayNumber = 11967900;  // 31 December 32767
 
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
@@ -20,6 +21,10 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 }  // namespace
 
 CivilDate civil_from_day_number(std::int64_t day_number) {
+  if (day_number >= 1 && day_number <= kLastChronoDayNumber) {  // std::chrono's own range: no shift needed
+    const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{day_number - kDayNumberOfUnixEpoch}}};
+    return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day())};
+  }
   const std::int64_t cycles = floor_div(day_number - 1, kDaysPer400Years);
   const std::int64_t within = day_number - cycles * kDaysPer400Years;  // [1, 146097]: years 1 to 400
   const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{within - kDayNumberOfUnixEpoch}}};
@@ -73,7 +78,8 @@ DateBytes date_from_day_number(std::int64_t day_number) {
 
 std::int32_t days_of_year(std::int64_t year) {
   // 31 December less 1 January plus one is 366 exactly in the leap years; leap years repeat
-  // every 400 years, so the year within its cycle decides.
+  // every 400 years, so outside std::chrono's years the year within its cycle decides.
+  if (year >= 1 && year <= 32767) return std::chrono::year{static_cast<int>(year)}.is_leap() ? 366 : 365;
   const int within = static_cast<int>(year - floor_div(year - 1, 400) * 400);  // [1, 400]
   return std::chrono::year{within}.is_leap() ? 366 : 365;
 }

@@ -18,10 +18,11 @@
 namespace cuopr {
 
 // A host record buffer: the calling thread's instance, as the host reported it. A missing
-// buffer has no data and a size of 0.
+// buffer has no data and a size of 0 (RecordBytes{}). Left without initializers, so that the
+// records of a call are written once, by their look-ups.
 struct RecordBytes {
-  std::uint8_t* data = nullptr;
-  std::uint32_t size = 0;
+  std::uint8_t* data;
+  std::uint32_t size;
 };
 
 using DateBytes = std::array<std::uint8_t, 4>;

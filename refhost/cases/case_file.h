@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cuopr/host_api.h"
+#include "refhost/session/host_session.h"
 #include "refhost/session/queue_row.h"
 #include "refhost/text/json_text.h"
 #include "refhost/text/shown_text.h"
@@ -59,6 +60,7 @@ struct Case {
   bool stop_answer_end = false;
   Bytes queue_entry = Bytes(CUOPR_TAB_N_SIZE);
   Bytes rru = Bytes(CUOPR_RRU_SIZE);
+  std::vector<GivenRecordSize> record_sizes;
 };
 
 Case parse_case(const nlohmann::json& json);
@@ -74,6 +76,8 @@ struct Outcome {
   std::vector<std::string> stop_prompts;
   std::vector<std::string> clipboard;
   bool ended = false;
+  // The module's refusal of the call (cuopr_host_last_refusal): nothing else happened.
+  std::int32_t refusal = CUOPR_REFUSAL_NONE;
 };
 
 nlohmann::ordered_json outcome_json(const Outcome& outcome);

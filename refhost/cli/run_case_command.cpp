@@ -26,6 +26,15 @@ int written(int status) {
   return kExitFailed;
 }
 
+// A refused call is an error of the run, said with its message; its outcome is written all the
+// same, with "refused" set. True when the call was refused.
+bool report_refusal(const Outcome& outcome, const std::string& where) {
+  if (outcome.refusal == CUOPR_REFUSAL_NONE) return false;
+  std::cerr << "cuopr-host run-case: " << where << ": the module refused the call (refusal " << outcome.refusal
+            << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
+  return true;
+}
+
 int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   std::string text;
   try {
@@ -56,9 +65,14 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
     }
   }
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& c : cases) out.push_back(outcome_json(run_case(c, entry)));
+  bool refused = false;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Outcome outcome = run_case(cases[i], entry);
+    refused |= report_refusal(outcome, options.file + (many ? ": case " + std::to_string(i + 1) : ""));
+    out.push_back(outcome_json(outcome));
+  }
   std::cout << dump_json(many ? out : out[0], 2) << '\n';
-  return written(kExitOk);
+  return written(refused ? kExitRefused : kExitOk);
 }
 
 }  // namespace
@@ -90,14 +104,14 @@ void add_run_case_command(CLI::App& app, int& status) {
     }
     DescriptorInput input_buffer(0);
     std::istream input(&input_buffer);
-    const bool all_read = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
-                                         [entry](const Case& c) { return run_case(c, entry); });
+    const CaseLinesRun run = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
+                                            [entry](const Case& c) { return run_case(c, entry); });
     if (!input_buffer.error().empty()) {
       std::cerr << "cuopr-host run-case: cannot read standard input: " << input_buffer.error() << '\n';
       status = written(kExitUsage);
       return;
     }
-    status = written(all_read ? kExitOk : kExitBadInput);
+    status = written(!run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk);
   });
 }
 

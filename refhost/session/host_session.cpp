@@ -36,7 +36,13 @@ std::string_view current_employee() {
 
 uint8_t* CUOPR_CALL host_record(void* context, int32_t id, uint32_t* size) {
   auto& r = thread_records();
-  auto give = [size](auto& buffer) {
+  const auto& given = session_of(context).record_sizes;
+  auto give = [size, id, &given](auto& buffer) -> uint8_t* {
+    for (const auto& g : given) {
+      if (g.record_id != id) continue;
+      if (size) *size = g.size.value_or(0);
+      return g.size ? buffer.data() : nullptr;
+    }
     if (size) *size = static_cast<uint32_t>(buffer.size());
     return buffer.data();
   };
@@ -148,6 +154,12 @@ void CUOPR_CALL host_clipboard_set(void* context, const cuopr_text* text) {
   session_of(context).clipboard.emplace_back(view(text));
 }
 
+void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {
+  auto& s = session_of(context);
+  s.last_told_refusal = code;
+  ++s.refusals_told;
+}
+
 }  // namespace
 
 ThreadRecords& thread_records() {
@@ -175,6 +187,8 @@ HostSession::HostSession(HostAnswers& source) : answers(source) {
   table.tab_n_append = host_tab_n_append;
   table.stop_prompt = host_stop_prompt;
   table.clipboard_set = host_clipboard_set;
+  table.refused = host_refused;
+  table.note = nullptr;
 }
 
 HostSession::Binding::Binding(HostSession& session) {

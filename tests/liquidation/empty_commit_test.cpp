@@ -57,12 +57,12 @@ TEST_P(EmptyCommitTest, IsRefusedUnlessAskedFor) {
   EXPECT_NE(asked.err.find("committed: 0 rows"), std::string::npos) << asked.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EmptyCommitTest,
-                         ::testing::Values(EmptyRun{"no_loans", "DELETE FROM MSP", {}},
-                                           EmptyRun{"no_such_employee", "", {"--employee", "E99"}},
-                                           EmptyRun{"every_loan_left_out", "UPDATE MSP SET Clase = 'AV'",
-                                                    {"--skip-invalid"}}),
-                         [](const auto& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Table, EmptyCommitTest,
+    ::testing::Values(EmptyRun{"no_loans", "DELETE FROM MSP", {}},
+                      EmptyRun{"no_such_employee", "", {"--employee", "E99"}},
+                      EmptyRun{"every_loan_left_out", "UPDATE MSP SET Clase = 'AV'", {"--skip-invalid"}}),
+    [](const auto& param) { return param.param.name; });
 
 // With --allow-empty the period's rows go, as asked; the loans left out keep theirs.
 TEST(EmptyCommit, AllowedEmptiesThePeriodButTheLoansLeftOut) {
@@ -72,8 +72,8 @@ TEST(EmptyCommit, AllowedEmptiesThePeriodButTheLoansLeftOut) {
   ASSERT_EQ(run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit"}).status, 0);
   const std::string before = query_text(db, kResults);
   run_sql(db, "UPDATE MSP SET Clase = 'AV'");
-  const CommandResult skipped = run_host(
-      {"liquidate", "--db", db, "--period", "2024-01", "--commit", "--skip-invalid", "--allow-empty"});
+  const CommandResult skipped =
+      run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--skip-invalid", "--allow-empty"});
   EXPECT_EQ(skipped.status, 6) << skipped.err;
   EXPECT_EQ(query_text(db, kResults), before);
   run_sql(db, "DELETE FROM MSP");
