@@ -51,7 +51,8 @@ void add_liquidate_command(CLI::App& app, int& status) {
   cmd->add_flag("--skip-invalid", o->skip_invalid,
                 "Leave out the loans with bad data instead of stopping (their stored results stay; status 6)");
   cmd->add_flag("--allow-empty", o->allow_empty,
-                "With --commit, commit also when there are no loans, which empties the period's results");
+                "With --commit, commit also when there are no loans, which empties the period's results")
+      ->needs("--commit");
   cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
   cmd->callback([o, employee, cmd, &status] {
     if (cmd->count("--employee") > 0) o->employee = *employee;

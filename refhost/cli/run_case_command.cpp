@@ -36,6 +36,7 @@ bool report_refusal(const Outcome& outcome, const std::string& where) {
 }
 
 int run_file(const RunCaseOptions& options, ModuleEntry entry) {
+  const std::string file = shown_message(options.file);
   std::string text;
   try {
     text = read_input_file(options.file);
@@ -47,7 +48,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   try {
     json = nlohmann::json::parse(text);
   } catch (const nlohmann::json::parse_error& e) {
-    std::cerr << "cuopr-host run-case: " << options.file << ": not JSON: " << shown_message(e.what()) << '\n';
+    std::cerr << "cuopr-host run-case: " << file << ": not JSON: " << shown_message(e.what()) << '\n';
     return kExitBadInput;
   }
 
@@ -59,7 +60,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
     try {
       cases.push_back(parse_case(many ? json[i] : json));
     } catch (const CaseError& e) {
-      std::cerr << "cuopr-host run-case: " << options.file << (many ? ": case " + std::to_string(i + 1) : "") << ": "
+      std::cerr << "cuopr-host run-case: " << file << (many ? ": case " + std::to_string(i + 1) : "") << ": "
                 << e.what() << '\n';
       return kExitBadInput;
     }
@@ -68,7 +69,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   bool refused = false;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Outcome outcome = run_case(cases[i], entry);
-    refused |= report_refusal(outcome, options.file + (many ? ": case " + std::to_string(i + 1) : ""));
+    refused |= report_refusal(outcome, file + (many ? ": case " + std::to_string(i + 1) : ""));
     out.push_back(outcome_json(outcome));
   }
   std::cout << dump_json(many ? out : out[0], 2) << '\n';

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "refhost/text/shown_text.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -27,12 +29,12 @@ std::string default_module_path() {
 ModuleEntry load_module(const std::string& path) {
   HMODULE module = LoadLibraryA(path.c_str());
   if (module == nullptr)
-    throw std::runtime_error("cannot load " + path + " (error " + std::to_string(GetLastError()) + ")");
+    throw std::runtime_error("cannot load " + shown_message(path) + " (error " + std::to_string(GetLastError()) + ")");
   FARPROC entry = GetProcAddress(module, "CUOPR@F");
   if (entry == nullptr) {
     const bool plain = GetProcAddress(module, "CUOPR") != nullptr;
     FreeLibrary(module);
-    throw std::runtime_error(path + (plain ? " exports CUOPR, not CUOPR@F" : " has no export CUOPR@F") +
+    throw std::runtime_error(shown_message(path) + (plain ? " exports CUOPR, not CUOPR@F" : " has no export CUOPR@F") +
                              ": not the CUOPR module");
   }
   return reinterpret_cast<ModuleEntry>(reinterpret_cast<void*>(entry));
@@ -79,7 +81,7 @@ ModuleEntry load_module(const std::string& path) {
   }
   if (!refusal.empty()) {
     dlclose(handle);
-    throw std::runtime_error(path + refusal + ": not the CUOPR module");
+    throw std::runtime_error(shown_message(path) + refusal + ": not the CUOPR module");
   }
   return reinterpret_cast<ModuleEntry>(entry);
 }

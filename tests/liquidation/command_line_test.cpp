@@ -60,6 +60,7 @@ std::vector<CommandLine> table() {
        "got \"" + std::string(64, 'j') + "\"... (100000 bytes)\n"},
       {"control_bytes_spelt_out", liquidate_with({"extra\x1b[2J\n"}), 2,
        "The following argument was not expected: extra\\x1b[2J\\x0a\n"},
+      {"allow_empty_without_commit", liquidate_with({"--allow-empty"}), 2, "--allow-empty requires --commit"},
       {"names_and_decimal_digits_taken",
        liquidate_with({"--format", "json", "--on-sql-error", "go-on", "--jobs", "02"}), 0, "\"employee\":\"E01\""},
   };
