@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
+  } catch (const std::exception& e) {
+    // What a command let through: a failure, said, rather than an abort.
+    std::cerr << "cuopr-host: " << cuopr::refhost::shown_message(e.what()) << "; the command failed\n";
+    return cuopr::refhost::kExitFailed;
   }
   return status;
 }

@@ -47,7 +47,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
     std::cerr << "cuopr-host run-case: " << file << ": not JSON: " << shown_message(e.what()) << '\n';
     return kExitBadInput;
   }

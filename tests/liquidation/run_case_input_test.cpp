@@ -1,5 +1,6 @@
 // run-case on inputs that cannot be read and outputs that cannot be written: a folder,
-// /proc/self/mem, a missing file, a folder as standard input, a full disk. Each ends with its
+// /proc/self/mem, a missing file, a folder as standard input, a number that no double holds,
+// a full disk. Each ends with its
 // own status and a message that says why; none aborts the program.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,7 +13,7 @@ namespace {
 struct RunCaseInput {
   std::string name;
   std::vector<std::string> args;  // "FOLDER", "CASE" stand for a folder and a case file
-  std::string input;              // standard input: "FOLDER", "CASES" (one case a line) or a path
+  std::string input;              // standard input: "FOLDER", "CASES" (one case a line), "HUGE" or a path
   std::string output;             // standard output: empty for a file, or a path
   int status;
   std::string message;
@@ -32,6 +33,8 @@ std::vector<RunCaseInput> table() {
       {"no_such_file", {"run-case", "FOLDER/none.json"}, "/dev/null", "", 2, "none.json: No such file or directory"},
       {"a_folder_as_standard_input", {"run-case", "-"}, "FOLDER", "", 2, "cannot read standard input: it is a folder"},
       {"a_folder_as_the_lines", {"run-case", "--jsonl"}, "FOLDER", "", 2, "cannot read standard input: Is a directory"},
+      {"a_number_beyond_a_double", {"run-case", "-"}, "HUGE", "", 1, "-: not JSON: "},
+      {"a_number_beyond_a_double_on_a_line", {"run-case", "--jsonl"}, "HUGE", "", 1, "line 1: not JSON: "},
       {"a_full_disk",
        {"run-case", "CASE"},
        "/dev/null",
@@ -56,10 +59,12 @@ TEST_P(RunCaseInputTest, EndsWithItsStatusAndSaysWhy) {
       nlohmann::json::parse(read_file(CUOPR_LIQUIDATION_DATA_DIR "/../cases/capital/basedev_lowercase_s.json"));
   write_file(f.path("case.json"), golden["case"].dump());
   write_file(f.path("cases.jsonl"), golden["case"].dump() + "\n" + golden["case"].dump() + "\n");
+  write_file(f.path("huge.json"), R"({"MSP": {"Per_I": 1e400}})");
   auto place = [&](std::string s) {
     if (s.rfind("FOLDER", 0) == 0) return f.path(".") + s.substr(6);
     if (s == "CASE") return f.path("case.json");
     if (s == "CASES") return f.path("cases.jsonl");
+    if (s == "HUGE") return f.path("huge.json");
     return s;
   };
   std::vector<std::string> args;
