@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "refhost/liquidation/check/checked_payroll.h"
+#include "refhost/liquidation/check/finite_rows.h"
 #include "refhost/liquidation/output/atomic_file.h"
 #include "refhost/liquidation/output/run_summary.h"
 #include "refhost/liquidation/run/loan_runs.h"
@@ -109,6 +110,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
         std::to_string(payroll.loans.size()) + " (" + loan_name(payroll.loans[end.loan]) +
         "); no output was written and nothing was committed");
     return LiquidationEnd::ended;
+  }
+  if (!collector.non_finite_rows().empty()) {
+    report_non_finite_rows(o.db_path, payroll, collector.non_finite_rows());
+    return LiquidationEnd::bad_data;
   }
 
   const std::vector<LoanResult> results = collector.results();

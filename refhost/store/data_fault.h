@@ -23,4 +23,7 @@ struct DataFault {
 // "MSP (EMPLEADO 'E01', N_PRESTAMO 'L-7') F_Prestamo = '2024-02-30': no valid date"
 std::string describe(const DataFault& fault);
 
+// The fault of rows that share a key that look-ups read one row of: "2 rows with the same key".
+std::string rows_with_one_key(std::size_t rows);
+
 }  // namespace cuopr::refhost

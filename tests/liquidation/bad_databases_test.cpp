@@ -4,7 +4,10 @@
 // and a trace file from before stay byte for byte as they were, and no temporary file stays
 // behind. With --skip-invalid the loans that would read the bad row are left out and listed,
 // and every other loan gets the rows of the clean payroll; a fault of the period or its
-// payroll type still stops the run.
+// payroll type still stops the run. An entry with "without_constraints" breaks the clean payroll
+// as made without the schema's keys and NOT NULL (without_constraints.sql), where a key can
+// have two rows and a column NULL. A second table (accepted_databases.json) holds databases
+// that differ from the clean one in what does not matter and liquidate as it does.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -43,10 +46,31 @@ struct BadDatabase {
 
 void PrintTo(const BadDatabase& b, std::ostream* os) { *os << b.name(); }
 
-std::vector<BadDatabase> table() {
+std::vector<BadDatabase> table(const char* file) {
   std::vector<BadDatabase> out;
-  for (const auto& e : json::parse(read_file(CUOPR_LIQUIDATION_DATA_DIR "/bad_databases.json"))) out.push_back({e});
+  for (const auto& e : json::parse(read_file(std::string(CUOPR_LIQUIDATION_DATA_DIR "/") + file))) out.push_back({e});
   return out;
+}
+
+// A copy of the clean payroll with the entry's change. With commit_first the clean payroll is
+// committed before the change (what a run that fails or leaves loans out must keep), and what
+// that commit left in RESULTS is returned.
+std::string make_database(const json& e, const std::string& db, bool commit_first = false) {
+  if (e.contains("file")) {
+    write_file(db, e["file"]);
+    return {};
+  }
+  fs::copy_file(base_payroll_database(), db);
+  std::string results;
+  if (commit_first) {
+    const CommandResult clean = run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit"});
+    if (clean.status != 0) throw std::runtime_error("the clean payroll does not commit: " + clean.err);
+    results = query_text(db, kResults);
+  }
+  if (e.value("without_constraints", false))
+    run_sql(db, read_file(CUOPR_LIQUIDATION_DATA_DIR "/without_constraints.sql"));
+  if (!e["sql"].get<std::string>().empty()) run_sql(db, e["sql"]);
+  return results;
 }
 
 // A key as the message shows it, without its quotes when it is a plain SQL text.
@@ -77,27 +101,27 @@ std::vector<std::string> left_out_lines(const std::string& err) {
 class BadDatabaseTest : public ::testing::TestWithParam<BadDatabase> {
 protected:
   void SetUp() override {
-    const json& e = GetParam().entry;
-    if (e.contains("file")) {
-      write_file(db_, e["file"]);
-    } else {
-      // The clean payroll committed first: what a run that fails or leaves loans out must keep.
-      fs::copy_file(base_payroll_database(), db_);
-      const CommandResult clean = run_host({"liquidate", "--db", db_, "--period", "2024-01", "--commit"});
-      ASSERT_EQ(clean.status, 0) << clean.err;
-      clean_results_ = query_text(db_, kResults);
-      if (!e["sql"].get<std::string>().empty()) run_sql(db_, e["sql"]);
-    }
+    clean_results_ = make_database(GetParam().entry, db_, true);
     db_bytes_ = read_file(db_);
     write_file(out_, kPreviousRows);
     write_file(trace_, kPreviousTrace);
   }
 
   CommandResult liquidate(bool skip_invalid, const char* jobs = "1") const {
-    std::vector<std::string> args{
-        "liquidate", "--db", db_,       "--period", GetParam().entry.value("period", "2024-01"),
-        "--out",     out_,   "--trace", trace_,     "--commit",
-        "--jobs",    jobs};
+    std::vector<std::string> args{"liquidate",
+                                  "--db",
+                                  db_,
+                                  "--period",
+                                  GetParam().entry.value("period", "2024-01"),
+                                  "--out",
+                                  out_,
+                                  "--trace",
+                                  trace_,
+                                  "--commit",
+                                  "--jobs",
+                                  jobs,
+                                  "--format",
+                                  GetParam().entry.value("format", "csv")};
     if (skip_invalid) args.push_back("--skip-invalid");
     return run_host(args);
   }
@@ -152,20 +176,19 @@ TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
   std::vector<std::string> wanted = e["left_out"];
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(left_out_lines(r.err), wanted) << r.err;
-  EXPECT_NE(r.err.find(std::to_string(wanted.size()) + " loans left out for bad data"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("loans left out keep their"), std::string::npos) << r.err;
 
   // RESULTS as the clean commit left it: the loans left out kept their rows and the others got
   // the same again; only a loan whose key the fault changed has none (it is no loan any more).
   std::string kept_results;
   const std::string replaced = e.value("replaces", "");
+  const std::string replaced_rows =
+      "2024-01|" + replaced.substr(0, replaced.find('/')) + "|" + replaced.substr(replaced.find('/') + 1) + "|";
   std::istringstream lines(clean_results_);
   for (std::string line; std::getline(lines, line);)
-    if (replaced.empty() || line.rfind("2024-01|" + replaced.substr(0, replaced.find('/')) + "|" +
-                                           replaced.substr(replaced.find('/') + 1) + "|",
-                                       0) != 0)
-      kept_results += line + "\n";
+    if (replaced.empty() || line.rfind(replaced_rows, 0) != 0) kept_results += line + "\n";
   EXPECT_EQ(query_text(db_, kResults), kept_results);
+  EXPECT_NE(r.err.find(std::to_string(wanted.size()) + " loans left out for bad data"), std::string::npos) << r.err;
 
   // Every other loan as in the clean payroll (but the loan whose key the fault replaced).
   const auto got = rows_by_loan(parse_csv_rows(read_file(out_)));
@@ -176,7 +199,26 @@ TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadDatabaseTest, ::testing::ValuesIn(table()),
+INSTANTIATE_TEST_SUITE_P(Table, BadDatabaseTest, ::testing::ValuesIn(table("bad_databases.json")),
+                         [](const auto& param_info) { return param_info.param.name(); });
+
+class AcceptedDatabaseTest : public ::testing::TestWithParam<BadDatabase> {};
+
+TEST_P(AcceptedDatabaseTest, LiquidatesAsTheCleanPayroll) {
+  ScratchFolder folder;
+  const std::string db = folder.path("payroll.db");
+  make_database(GetParam().entry, db);
+  for (const char* jobs : {"1", "3"}) {
+    const CommandResult r = run_host({"liquidate", "--db", db, "--period", "2024-01", "--jobs", jobs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("bad data"), std::string::npos) << r.err;
+    if (!GetParam().entry.value("rows_differ", false)) {
+      EXPECT_EQ(rows_by_loan(parse_csv_rows(r.out)), clean_rows());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AcceptedDatabaseTest, ::testing::ValuesIn(table("accepted_databases.json")),
                          [](const auto& param_info) { return param_info.param.name(); });
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace cuopr::refhost {
 SqliteStore::SqliteStore(const StoreAddress& address)
     : address_(address), db_(address.location, false, address.read_only) {}
 
-std::vector<SchemaGap> SqliteStore::missing_schema() { return missing_schema_parts(db_); }
+std::vector<SchemaGap> SqliteStore::schema_gaps() { return refhost::schema_gaps(db_); }
 
 PayrollRead SqliteStore::read_payroll(const PayrollScope& scope, unsigned readers) {
   return refhost::read_payroll(db_, address_.location, scope.period, scope.employee, readers);

@@ -15,7 +15,7 @@ public:
   // Throws std::runtime_error when the file cannot be opened.
   explicit SqliteStore(const StoreAddress& address);
 
-  std::vector<SchemaGap> missing_schema() override;
+  std::vector<SchemaGap> schema_gaps() override;
   PayrollRead read_payroll(const PayrollScope& scope, unsigned readers) override;
   void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) override;
   HostAnswers& answers() override;
