@@ -66,16 +66,10 @@ struct Case {
 Case parse_case(const nlohmann::json& json);
 
 struct Outcome {
-  std::vector<QueueRow> rows;
-  std::vector<Bytes> queue_entries;
-  std::vector<std::string> trace;
+  std::vector<QueueRow> rows;  // of the queue entries recorded
+  RecordedCalls recorded;
   std::array<std::uint8_t, 4> f_ult_int{};
   std::int32_t per_i = 0;
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::string> sql;
-  std::vector<std::string> stop_prompts;
-  std::vector<std::string> clipboard;
-  bool ended = false;
   // The module's refusal of the call (cuopr_host_last_refusal): nothing else happened.
   std::int32_t refusal = CUOPR_REFUSAL_NONE;
 };

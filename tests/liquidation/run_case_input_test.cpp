@@ -69,9 +69,14 @@ TEST_P(RunCaseInputTest, EndsWithItsStatusAndSaysWhy) {
   };
   std::vector<std::string> args;
   for (const auto& a : c.args) args.push_back(place(a));
-  const CommandResult r = run_host(args, {place(c.input), c.output});
-  EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  HostStreams streams;
+  streams.in_path = place(c.input);
+  streams.out_path = c.output.empty() ? f.path("out") : c.output;
+  streams.err_path = f.path("err");
+  const int status = wait_for_host(start_host(args, streams));
+  const std::string err = read_file(streams.err_path);
+  EXPECT_EQ(status, c.status) << err;
+  EXPECT_NE(err.find(c.message), std::string::npos) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunCaseInputTest, ::testing::ValuesIn(table()),
