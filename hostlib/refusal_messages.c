@@ -18,7 +18,7 @@ static const char* const no_record[] = {
 
 #define TEXT_OF(value) #value
 #define DIGITS_OF(value) TEXT_OF(value)
-#define SHORTER_THAN(buffer, minimum)                                                                      \
+#define SHORTER_THAN(buffer, minimum) \
   "the " buffer " is shorter than " #minimum " (" DIGITS_OF(minimum) " bytes), the end of the last field " \
   "the module touches"
 

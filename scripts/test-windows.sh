@@ -79,6 +79,11 @@ fi
 python3 tests/wine/golden_cases.py compare "$cases_dir" "$build/outcomes.jsonl"
 [ "$status" -eq 0 ] || exit 1
 
+# --- two copies of cuoprhost.dll in one process: every binding refused
+echo "== wine: two copies of cuoprhost.dll"
+(cd "$build/bin" && timeout 120 wine two_copies_test.exe cuoprhost.dll) || {
+  echo "FAIL: two_copies_test.exe"; exit 1; }
+
 # --- the release zip
 bash scripts/package-win32.sh
 python3 - "$build/cuopr-win32.zip" <<'PY'

@@ -307,8 +307,8 @@ TEST(Refusals, TwoThreadsAtOnceNeverGetAWrongRow) {
   EXPECT_EQ(other, 0);
   EXPECT_EQ(ran + refused, 2 * kCalls);
   EXPECT_EQ(session.refusals_told, refused.load());
-  std::printf("two threads, %d calls: %d ran, %d refused as a second call at once, %d wrong\n", 2 * kCalls,
-              ran.load(), refused.load(), wrong.load());
+  std::printf("two threads, %d calls: %d ran, %d refused as a second call at once, %d wrong\n", 2 * kCalls, ran.load(),
+              refused.load(), wrong.load());
 }
 
 }  // namespace
