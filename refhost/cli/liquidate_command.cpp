@@ -49,7 +49,7 @@ void add_liquidate_command(CLI::App& app, int& status) {
       ->default_str("end");
   cmd->add_option("--clipboard", o->clipboard_path, "Write the texts placed on the clipboard to FILE");
   cmd->add_flag("--skip-invalid", o->skip_invalid, "Leave out the loans with bad data instead of stopping");
-  cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([o, employee, cmd, &status] {
     if (cmd->count("--employee") > 0) o->employee = *employee;
     status = exit_status(liquidate(*o));
