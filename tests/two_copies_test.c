@@ -21,12 +21,13 @@ static uint8_t* CUOPR_CALL record(void* c, int32_t id, uint32_t* size) {
   return NULL;
 }
 static uint32_t CUOPR_CALL text_answer(void* c, const cuopr_text* a, const cuopr_text* b, const cuopr_text* d,
-                            const cuopr_text* e, char* out, uint32_t capacity) {
+                                       const cuopr_text* e, char* out, uint32_t capacity) {
   (void)c, (void)a, (void)b, (void)d, (void)e, (void)out, (void)capacity;
   return 0;
 }
-static uint32_t CUOPR_CALL leervsv(void* c, const cuopr_text* a, const cuopr_text* b, const cuopr_text* d, const cuopr_text* e,
-                        const cuopr_text* f, const cuopr_text* g, char* out, uint32_t capacity) {
+static uint32_t CUOPR_CALL leervsv(void* c, const cuopr_text* a, const cuopr_text* b, const cuopr_text* d,
+                                   const cuopr_text* e, const cuopr_text* f, const cuopr_text* g, char* out,
+                                   uint32_t capacity) {
   (void)c, (void)a, (void)b, (void)d, (void)e, (void)f, (void)g, (void)out, (void)capacity;
   return 0;
 }
@@ -66,9 +67,27 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: two_copies_test LIBCUOPRHOST\n");
     return 2;
   }
-  const cuopr_host_api table = {CUOPR_HOST_API_VERSION, sizeof(cuopr_host_api), sizeof(double), sizeof(int32_t),
-                                NULL, record, text_answer, leervsv, o_sldmsp, fnsqlfmt, answer_no, with_text,
-                                answer_no, no_error, no_error, nothing, nothing, go_on, with_text, NULL, NULL};
+  const cuopr_host_api table = {CUOPR_HOST_API_VERSION,
+                                sizeof(cuopr_host_api),
+                                sizeof(double),
+                                sizeof(int32_t),
+                                NULL,
+                                record,
+                                text_answer,
+                                leervsv,
+                                o_sldmsp,
+                                fnsqlfmt,
+                                answer_no,
+                                with_text,
+                                answer_no,
+                                no_error,
+                                no_error,
+                                nothing,
+                                nothing,
+                                go_on,
+                                with_text,
+                                NULL,
+                                NULL};
   expect(cuopr_host_bind(&table), CUOPR_BIND_OK, "one copy: the table binds");
   expect(cuopr_host_bind(NULL), CUOPR_BIND_OK, "one copy: unbinding");
 
