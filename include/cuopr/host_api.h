@@ -22,8 +22,8 @@
  *   entry returns, with one exception: the statement of lib_sql stays valid and unchanged
  *   until CUOPR@F returns, so a host may run it as late as the first lib_next.
  * - A routine that answers a text writes at most `capacity` bytes of it into `out` (which
- *   is NULL when capacity is 0) and returns the answer's full length; the module keeps only
- *   what fits, and then only what the field that stores it holds. Capacities the module offers:
+ *   may be NULL when capacity is 0) and returns the answer's full length; the module keeps
+ *   only what fits, and then only what the field that stores it holds. Capacities offered:
  *     varcptgen, leervsv   5 bytes; kept: 5 of "MSP:BaseDev", 4 of "MSP:Debug" and
  *                          "MSP:DebugInt" (fixed texts), 4 of "MSP:TipoCuota" and
  *                          "MSP:TpCalcInt" (NUL texts of 5); the rest is cut, silently, as
@@ -38,8 +38,10 @@
  * - A record buffer that `record` answers must stay valid, at the size it reported, until
  *   CUOPR@F returns; the module looks each one up again at every step of a call.
  *
- * Loading: the module imports the host-side library by name: libcuoprhost.so, which it finds
- * beside itself (its RUNPATH is $ORIGIN), or cuoprhost.dll beside cuopr.dll. The table must be
+ * Loading: the module imports the host-side library by name: libcuopr.so finds libcuoprhost.so
+ * beside itself (its RUNPATH is $ORIGIN); cuopr.dll takes the cuoprhost.dll already loaded in
+ * the process, or else the one that Windows' search finds (its own folder first when it is
+ * loaded with LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH)). The table must be
  * bound through that same file, so a host loads the library once, from the module's folder:
  * it links against that file (or loads it by that path) before it loads the module, or it
  * loads the module first and finds cuopr_host_bind through it (on ELF dlsym(module,

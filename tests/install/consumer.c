@@ -9,8 +9,8 @@
 #include "cuopr/host_api.h"
 #include "cuopr/records.h"
 
-static uint8_t msp[CUOPR_MSP_SIZE], cmp[CUOPR_CMP_SIZE], cpr[CUOPR_CPR_SIZE], tnm[CUOPR_TNM_SIZE],
-    hsl[CUOPR_HSL_SIZE], lib[CUOPR_LIB_SIZE], rru[CUOPR_RRU_SIZE], entry[CUOPR_TAB_N_SIZE];
+static uint8_t msp[CUOPR_MSP_SIZE], cmp[CUOPR_CMP_SIZE], cpr[CUOPR_CPR_SIZE], tnm[CUOPR_TNM_SIZE], hsl[CUOPR_HSL_SIZE],
+    lib[CUOPR_LIB_SIZE], rru[CUOPR_RRU_SIZE], entry[CUOPR_TAB_N_SIZE];
 
 static uint8_t* CUOPR_CALL record(void* context, int32_t id, uint32_t* size) {
   (void)context;
