@@ -54,7 +54,7 @@ void add_liquidate_command(CLI::App& app, int& status) {
   cmd->add_flag("--allow-empty", o->allow_empty,
                 "With --commit, commit also when there are no loans, which empties the period's results")
       ->needs("--commit");
-  cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([o, employee, cmd, &status] {
     if (cmd->count("--employee") > 0) o->employee = *employee;
     status = exit_status(liquidate(*o));

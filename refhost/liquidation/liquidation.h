@@ -26,7 +26,7 @@ struct LiquidationOptions {
   std::string out_path;        // empty: standard output
   std::string trace_path;      // empty: no trace file
   std::string clipboard_path;  // empty: clipboard texts go to standard error
-  std::string module_path;     // empty: next to the program
+  std::string module_path;     // empty: beside libcuoprhost.so
   bool commit = false;
   bool skip_invalid = false;
   bool allow_empty = false;  // commit also when there are no loans
