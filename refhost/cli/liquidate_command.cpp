@@ -20,6 +20,7 @@ int exit_status(LiquidationEnd end) {
     case LiquidationEnd::failed: return kExitFailed;
     case LiquidationEnd::skipped: return kExitSkipped;
     case LiquidationEnd::empty: return kExitEmpty;
+    case LiquidationEnd::refused: return kExitRefused;
     case LiquidationEnd::clashing_outputs: return kExitUsage;
   }
   return kExitFailed;

@@ -169,6 +169,9 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
     std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
     die_of(e.signal());
+  } catch (const CallRefused& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::refused;
   } catch (const std::exception& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::failed;

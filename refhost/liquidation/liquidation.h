@@ -44,6 +44,7 @@ enum class LiquidationEnd {
   clashing_outputs,  // an output is the database or another output; nothing was run
   skipped,           // done, but loans were left out for bad data (--skip-invalid)
   empty,             // a commit of no loans, refused; nothing was written
+  refused,           // the module refused a call; nothing was written
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

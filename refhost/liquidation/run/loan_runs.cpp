@@ -28,6 +28,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;
+  bool refused = false;  // the failure is the module's refusal of a call
   std::size_t received = 0;
   std::vector<char> reported(payroll.loans.size(), 0);
   const Worker* ending = nullptr;  // the worker whose stop prompt ended the program
@@ -59,6 +60,10 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         break;
       }
       case FrameKind::failure: failure = worker_name(w) + ": " + std::string(frame.payload); break;
+      case FrameKind::refusal:
+        failure = worker_name(w) + ": " + std::string(frame.payload);
+        refused = true;
+        break;
       default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
     }
   };
@@ -85,6 +90,13 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         WorkerPool::reap(w);
         const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitEnded;
         const bool clean = WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
+        if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitRefused) {
+          if (failure.empty() && !end.ended) {
+            failure = worker_name(w) + ": the module refused a call";
+            refused = true;
+          }
+          continue;
+        }
         if (!clean && !ended_here && failure.empty() && !end.ended) {
           failure = worker_name(w) + " " + exit_text(w.status);
           if (const auto loan = pool.loan_in_hand(w); WIFSIGNALED(w.status) && loan && *loan < payroll.loans.size())
@@ -110,6 +122,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   }
   pool.reap();
   if (end.ended) return end;
+  if (refused && !failure.empty()) throw CallRefused(failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   if (received != payroll.loans.size())
     throw std::runtime_error("the workers reported " + std::to_string(received) + " of " +
