@@ -26,9 +26,10 @@ struct LiquidationOptions {
   std::string out_path;        // empty: standard output
   std::string trace_path;      // empty: no trace file
   std::string clipboard_path;  // empty: clipboard texts go to standard error
-  std::string module_path;     // empty: next to the program
+  std::string module_path;     // empty: beside libcuoprhost.so
   bool commit = false;
   bool skip_invalid = false;
+  bool allow_empty = false;  // commit also when there are no loans
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
 };
@@ -44,6 +45,9 @@ enum class LiquidationEnd {
   locked,            // a lock on the database was waited on longer than allowed; nothing was written
   changed,           // the data that the run read changed before its commit; nothing was written
   period_busy,       // another run is committing the period; nothing was written
+  skipped,           // done, but loans were left out for bad data (--skip-invalid)
+  empty,             // a commit of no loans, refused; nothing was written
+  refused,           // the module refused a call; nothing was written
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

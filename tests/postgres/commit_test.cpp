@@ -76,7 +76,8 @@ TEST(SharedServer, AWriterDuringTheRunChangesNothingOfItAndItsCommitIsRefused) {
     wait_until_snapshot(p.db.uri());
     std::thread holder([&] {
       HeldConnection x(p.db.uri());
-      EXPECT_THROW(x.run("SET lock_timeout = 3000; BEGIN; LOCK TABLE HSL IN ACCESS EXCLUSIVE MODE"), std::runtime_error);
+      EXPECT_THROW(x.run("SET lock_timeout = 3000; BEGIN; LOCK TABLE HSL IN ACCESS EXCLUSIVE MODE"),
+                   std::runtime_error);
     });
     wait_until_waiting(p.db.uri());
     pg_run_sql(p.db.uri(), "CREATE TABLE saved AS SELECT * FROM BALANCES; UPDATE BALANCES SET Saldo = 0");
@@ -166,8 +167,9 @@ TEST(SharedServer, ATableChangedBeforeTheCommitLocksItRefusesTheCommit) {
   // commits while the run waits: its row version is of a transaction that the run's snapshot
   // did not see.
   HeldConnection early(p.db.uri());
-  early.run("BEGIN; SELECT 1; SAVEPOINT s; UPDATE BALANCES SET Saldo = Saldo + 1 WHERE ctid = "
-            "(SELECT min(ctid) FROM BALANCES); RELEASE s");
+  early.run(
+      "BEGIN; SELECT 1; SAVEPOINT s; UPDATE BALANCES SET Saldo = Saldo + 1 WHERE ctid = "
+      "(SELECT min(ctid) FROM BALANCES); RELEASE s");
   HeldConnection blocker(p.db.uri());
   blocker.run("BEGIN; LOCK TABLE TNM IN SHARE MODE");
   const pid_t run = start_host(p.commit_run(p.folder.path("rows.csv")));
@@ -197,8 +199,9 @@ TEST(SharedServer, CtrlCOrAKillWhileTheCommitWaitsLeavesTheServerAsItWas) {
     EXPECT_EQ(pg_query_text(p.db.uri(), kWrittenBack), msp);
     // No connection of the run is left behind, holding a lock.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (pg_query_text(p.db.uri(), "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                     "AND application_name = 'cuopr-host'") != "0\n")
+    while (pg_query_text(p.db.uri(),
+                         "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                         "AND application_name = 'cuopr-host'") != "0\n")
       ASSERT_LT(std::chrono::steady_clock::now(), give_up);
   }
 }

@@ -19,7 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kResults =
-    "SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
+    "SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, "
+    "SEQ";
 const std::string kWrittenBack = "SELECT EMPLEADO, N_PRESTAMO, F_Ult_Int, Per_I FROM MSP ORDER BY EMPLEADO, N_PRESTAMO";
 
 // A generated payroll of `loans` loans of three kinds, 0 to 12 movements a loan of amounts in
@@ -152,16 +153,18 @@ TEST(BothEngines, TheDemoPayrollGivesTheSameBytes) {
 
 TEST(BothEngines, AGeneratedPayrollWithoutTiesGivesTheSameBytes) {
   const std::string db = generated_database(false);
-  EXPECT_EQ(query_text(db, "SELECT count(*) FROM (SELECT 1 FROM LIB GROUP BY EMPLEADO, N_PRESTAMO, FECHA "
-                           "HAVING count(*) > 1)"),
+  EXPECT_EQ(query_text(db,
+                       "SELECT count(*) FROM (SELECT 1 FROM LIB GROUP BY EMPLEADO, N_PRESTAMO, FECHA "
+                       "HAVING count(*) > 1)"),
             "0\n");
   expect_same_on_both(db);
 }
 
 TEST(BothEngines, AGeneratedPayrollWithTiesGivesTheSameBytes) {
   const std::string db = generated_database(true);
-  EXPECT_NE(query_text(db, "SELECT count(*) FROM (SELECT 1 FROM LIB GROUP BY EMPLEADO, N_PRESTAMO, FECHA "
-                           "HAVING count(*) > 1)"),
+  EXPECT_NE(query_text(db,
+                       "SELECT count(*) FROM (SELECT 1 FROM LIB GROUP BY EMPLEADO, N_PRESTAMO, FECHA "
+                       "HAVING count(*) > 1)"),
             "0\n");
   expect_same_on_both(db);
 }
@@ -193,8 +196,8 @@ TEST(BothEngines, AStatementThatFailsPutsTheSameTextsOnTheClipboard) {
 // Every table of a database, for before and after.
 std::string all_rows(const std::string& uri) {
   std::string text;
-  for (const std::string table : {"TNM", "CPR", "CMP", "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB",
-                                  "RESULTS"})
+  for (const std::string table :
+       {"TNM", "CPR", "CMP", "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB", "RESULTS"})
     text += table + ":\n" + pg_query_text(uri, "SELECT * FROM " + table + " ORDER BY ctid");
   return text;
 }
@@ -209,7 +212,8 @@ TEST(BothEngines, HostileCodesReadOnlyTheirOwnMovementsAndChangeNothing) {
   const std::string before = all_rows(server.uri());
   for (const std::string jobs : {"1", "2"}) {
     const CommandResult on_file = run_host({"liquidate", "--db", file, "--period", "2024-01", "--jobs", jobs});
-    const CommandResult on_server = run_host({"liquidate", "--db", server.uri(), "--period", "2024-01", "--jobs", jobs});
+    const CommandResult on_server =
+        run_host({"liquidate", "--db", server.uri(), "--period", "2024-01", "--jobs", jobs});
     ASSERT_EQ(on_file.status, 0) << on_file.err;
     ASSERT_EQ(on_server.status, 0) << on_server.err;
     EXPECT_EQ(on_server.out, on_file.out);

@@ -44,7 +44,8 @@ std::string pg_server_uri(const std::string& database) {
 PgTestDatabase::PgTestDatabase(const std::string& settings) {
   static std::atomic<int> made{0};
   std::random_device seed;
-  name_ = "cuopr_test_" + std::to_string(getpid()) + "_" + std::to_string(++made) + "_" + std::to_string(seed() % 100000);
+  name_ =
+      "cuopr_test_" + std::to_string(getpid()) + "_" + std::to_string(++made) + "_" + std::to_string(seed() % 100000);
   pg_run_sql(pg_server_uri(), "CREATE DATABASE " + name_ + " TEMPLATE template0 " + settings);
   uri_ = pg_server_uri(name_);
 }

@@ -84,9 +84,9 @@ TEST(PostgresStore, StatementsThatDifferInTheirLiteralsShareOnePreparedStatement
   EXPECT_EQ(lib_rows(answers, form + "E03' ORDER BY LIB.FECHA"), "|200.000000\n");
   EXPECT_EQ(lib_rows(answers, form + "E03'' OR ''1''=''1' ORDER BY LIB.FECHA"), "");
   // The connection's own prepared statements, read through the statement on LIB itself.
-  EXPECT_EQ(lib_rows(answers,
-                     "SELECT name AS Marca FROM pg_prepared_statements WHERE name LIKE 'cuopr_lib%' ORDER BY name"),
-            "cuopr_lib_1|0.000000\ncuopr_lib_2|0.000000\n");
+  EXPECT_EQ(
+      lib_rows(answers, "SELECT name AS Marca FROM pg_prepared_statements WHERE name LIKE 'cuopr_lib%' ORDER BY name"),
+      "cuopr_lib_1|0.000000\ncuopr_lib_2|0.000000\n");
 }
 
 struct Change {
@@ -104,25 +104,22 @@ TEST_P(ChangeCheck, TheCommitFindsWhatChangedSinceTheSnapshot) {
   const std::unique_ptr<Store> run = open_store({p.db.uri(), false, {}, {}});
   pg_run_sql(p.db.uri(), GetParam().sql);
   if (GetParam().changed)
-    EXPECT_THROW(run->begin_commit({"2024-01", std::nullopt}), StoreChanged);
+    EXPECT_THROW(run->begin_commit({"2024-01", std::nullopt}, {}), StoreChanged);
   else
-    EXPECT_NO_THROW(run->begin_commit({"2024-01", std::nullopt}));
+    EXPECT_NO_THROW(run->begin_commit({"2024-01", std::nullopt}, {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChangeCheck,
-    ::testing::Values(Change{"insert", "INSERT INTO LIB VALUES ('E09', 'L-9', NULL, 1, 0, 'X')", true},
-                      Change{"delete", "DELETE FROM HSL WHERE EMPLEADO = 'E02'", true},
-                      Change{"update", "UPDATE MSP SET Cuota = Cuota WHERE N_PRESTAMO = 'L-3'", true},
-                      Change{"update_of_results", "INSERT INTO RESULTS VALUES ('2023-12', 'E01', 'L-1', 1, 'K01', 1)",
-                             true},
-                      Change{"delete_and_insert_of_the_same_row",
-                             "DELETE FROM CPR; INSERT INTO CPR VALUES ('2024-01', 'MEN', '2024-01-01', '2024-01-31')",
-                             true},
-                      Change{"a_table_outside_the_schema", "CREATE TABLE notes (t text); INSERT INTO notes VALUES ('x')",
-                             false},
-                      Change{"vacuum_freeze", "VACUUM FREEZE", false},
-                      Change{"nothing", "SELECT 1", false}),
+    ::testing::Values(
+        Change{"insert", "INSERT INTO LIB VALUES ('E09', 'L-9', NULL, 1, 0, 'X')", true},
+        Change{"delete", "DELETE FROM HSL WHERE EMPLEADO = 'E02'", true},
+        Change{"update", "UPDATE MSP SET Cuota = Cuota WHERE N_PRESTAMO = 'L-3'", true},
+        Change{"update_of_results", "INSERT INTO RESULTS VALUES ('2023-12', 'E01', 'L-1', 1, 'K01', 1)", true},
+        Change{"delete_and_insert_of_the_same_row",
+               "DELETE FROM CPR; INSERT INTO CPR VALUES ('2024-01', 'MEN', '2024-01-01', '2024-01-31')", true},
+        Change{"a_table_outside_the_schema", "CREATE TABLE notes (t text); INSERT INTO notes VALUES ('x')", false},
+        Change{"vacuum_freeze", "VACUUM FREEZE", false}, Change{"nothing", "SELECT 1", false}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A transaction that began before the snapshot and changed a row in a savepoint (so under the
@@ -133,7 +130,7 @@ TEST(ChangeCheckOfAnEarlierTransaction, FindsARowChangedInASavepoint) {
   early.run("BEGIN; SAVEPOINT s; UPDATE BALANCES SET Saldo = Saldo + 1 WHERE N_PRESTAMO = 'L-2'; RELEASE s");
   const std::unique_ptr<Store> run = open_store({p.db.uri(), false, {}, {}});
   early.run("COMMIT");
-  EXPECT_THROW(run->begin_commit({"2024-01", std::nullopt}), StoreChanged);
+  EXPECT_THROW(run->begin_commit({"2024-01", std::nullopt}, {}), StoreChanged);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ std::pair<std::int32_t, std::int32_t> period_lock_key(const std::string& period)
 
 PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& session, PgConnection& snapshot,
                                  std::uint64_t snapshot_xmin, const std::vector<std::string>& tables,
-                                 const PayrollScope& scope)
+                                 const PayrollScope& scope, const std::vector<Loan>& left_out)
     : c_(uri, session), period_(scope.period) {
   c_.exec("BEGIN ISOLATION LEVEL READ COMMITTED");
   const auto [lock_class, lock_key] = period_lock_key(period_);
@@ -47,15 +47,31 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
   if (!changed.empty())
     throw StoreChanged("since the run read the data, another connection has changed " + list_of(changed));
 
-  PgParams remove;
-  remove.text(period_);
-  if (scope.employee)
-    remove.text(*scope.employee);
-  else
-    remove.null();
-  const PgResult removed =
-      c_.query("DELETE FROM RESULTS WHERE PERIODO = $1 AND ($2::text IS NULL OR EMPLEADO = $2)", remove);
+  std::string left_employees, left_numbers;
+  for (const Loan& loan : left_out) {
+    put_array_element(left_employees, loan.employee);
+    put_array_element(left_numbers, loan.number);
+  }
+  const auto scope_params = [&] {
+    PgParams params;
+    params.text(period_);
+    if (scope.employee)
+      params.text(*scope.employee);
+    else
+      params.null();
+    params.text("{" + left_employees + "}").text("{" + left_numbers + "}");
+    return params;
+  };
+  const std::string of_a_loan_left_out = "(EMPLEADO, N_PRESTAMO) IN (SELECT * FROM unnest($3::text[], $4::text[]))";
+  const std::string scope_rows = "FROM RESULTS WHERE PERIODO = $1 AND ($2::text IS NULL OR EMPLEADO = $2) AND ";
+  PgParams remove = scope_params();
+  const PgResult removed = c_.query("DELETE " + scope_rows + "NOT " + of_a_loan_left_out, remove);
   counts_.rows_replaced = std::stoull(PQcmdTuples(removed.get()));
+  if (!left_out.empty()) {
+    PgParams kept = scope_params();
+    const PgResult count = c_.query("SELECT count(*) " + scope_rows + of_a_loan_left_out, kept, false);
+    counts_.rows_kept = std::stoull(std::string(count.bytes(0, 0)));
+  }
   c_.copy_begin("COPY RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor) FROM STDIN");
 }
 

@@ -20,9 +20,10 @@ namespace cuopr::refhost {
 class PgResultsCommit : public ResultsCommit {
 public:
   // `snapshot`: the connection that holds the run's snapshot, `snapshot_xmin` its xmin;
-  // `tables`: the schema's tables that the database holds.
+  // `tables`: the schema's tables that the database holds. The rows of the loans left out stay
+  // as they are.
   PgResultsCommit(const std::string& uri, const PgSession& session, PgConnection& snapshot, std::uint64_t snapshot_xmin,
-                  const std::vector<std::string>& tables, const PayrollScope& scope);
+                  const std::vector<std::string>& tables, const PayrollScope& scope, const std::vector<Loan>& left_out);
   ~PgResultsCommit() override;
   PgResultsCommit(const PgResultsCommit&) = delete;
   PgResultsCommit& operator=(const PgResultsCommit&) = delete;

@@ -77,10 +77,11 @@ HostAnswers& PostgresStore::answers() {
   return *answers_;
 }
 
-std::unique_ptr<ResultsCommit> PostgresStore::begin_commit(const PayrollScope& scope) {
+std::unique_ptr<ResultsCommit> PostgresStore::begin_commit(const PayrollScope& scope,
+                                                           const std::vector<Loan>& left_out) {
   if (address_.read_only || !address_.snapshot.empty())
     throw std::logic_error("a commit needs the run's own store, opened for writing");
-  return std::make_unique<PgResultsCommit>(address_.location, session_, c_, snapshot_xmin_, tables_, scope);
+  return std::make_unique<PgResultsCommit>(address_.location, session_, c_, snapshot_xmin_, tables_, scope, left_out);
 }
 
 }  // namespace cuopr::refhost
