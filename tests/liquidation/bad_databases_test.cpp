@@ -73,31 +73,6 @@ std::string make_database(const json& e, const std::string& db, bool commit_firs
   return results;
 }
 
-// A key as the message shows it, without its quotes when it is a plain SQL text.
-std::string unquoted(const std::string& shown) {
-  if (shown.size() < 2 || shown.front() != '\'' || shown.back() != '\'') return shown;
-  std::string text;
-  for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
-    text.push_back(shown[i]);
-    if (shown[i] == '\'') ++i;
-  }
-  return text;
-}
-
-std::vector<std::string> left_out_lines(const std::string& err) {
-  std::vector<std::string> keys;
-  const std::string marker = "left out: EMPLEADO ", loan = ", N_PRESTAMO ";
-  for (std::size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1)) {
-    const std::size_t end = err.find('\n', at);
-    // "left out: EMPLEADO 'E01', N_PRESTAMO 'L-1'" -> "E01/L-1"
-    const std::string line = err.substr(at + marker.size(), end - at - marker.size());
-    const std::size_t split = line.rfind(loan);
-    keys.push_back(unquoted(line.substr(0, split)) + "/" + unquoted(line.substr(split + loan.size())));
-  }
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
 class BadDatabaseTest : public ::testing::TestWithParam<BadDatabase> {
 protected:
   void SetUp() override {

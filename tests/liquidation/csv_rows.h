@@ -2,6 +2,7 @@
 // fields in double quotes where they hold a comma, a quote or blanks at an end.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -57,6 +58,32 @@ inline std::map<std::string, std::vector<CsvRow>> rows_by_loan(const std::vector
   std::map<std::string, std::vector<CsvRow>> out;
   for (const auto& r : rows) out[r.employee + "/" + r.loan].push_back(r);
   return out;
+}
+
+// A key as the message shows it, without its quotes when it is a plain SQL text.
+inline std::string unquoted(const std::string& shown) {
+  if (shown.size() < 2 || shown.front() != '\'' || shown.back() != '\'') return shown;
+  std::string text;
+  for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+    text.push_back(shown[i]);
+    if (shown[i] == '\'') ++i;
+  }
+  return text;
+}
+
+// The loans that a run with --skip-invalid names as left out, as "EMPLEADO/N_PRESTAMO", sorted.
+inline std::vector<std::string> left_out_lines(const std::string& err) {
+  std::vector<std::string> keys;
+  const std::string marker = "left out: EMPLEADO ", loan = ", N_PRESTAMO ";
+  for (std::size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1)) {
+    const std::size_t end = err.find('\n', at);
+    // "left out: EMPLEADO 'E01', N_PRESTAMO 'L-1'" -> "E01/L-1"
+    const std::string line = err.substr(at + marker.size(), end - at - marker.size());
+    const std::size_t split = line.rfind(loan);
+    keys.push_back(unquoted(line.substr(0, split)) + "/" + unquoted(line.substr(split + loan.size())));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 }  // namespace cuopr::refhost::testing

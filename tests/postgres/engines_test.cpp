@@ -70,6 +70,7 @@ const std::vector<std::pair<std::string, std::string>> kHostileLoans = {
     {"E1 ", "L1"},  // a trailing blank counts: not the movements of "E1"
     {"$1", "$$ $2 $$"},
     {"E'\\x27'", "U&'\\0027'"},
+    {"Jos\xe9", "Pr\xe9stamo \xa4 \xff"},  // bytes of a code page, no UTF-8: SQL_ASCII keeps them
 };
 
 std::string hostile_payroll() {
@@ -193,15 +194,6 @@ TEST(BothEngines, AStatementThatFailsPutsTheSameTextsOnTheClipboard) {
   }
 }
 
-// Every table of a database, for before and after.
-std::string all_rows(const std::string& uri) {
-  std::string text;
-  for (const std::string table :
-       {"TNM", "CPR", "CMP", "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB", "RESULTS"})
-    text += table + ":\n" + pg_query_text(uri, "SELECT * FROM " + table + " ORDER BY ctid");
-  return text;
-}
-
 TEST(BothEngines, HostileCodesReadOnlyTheirOwnMovementsAndChangeNothing) {
   const ScratchFolder f;
   const std::string file = f.path("hostile.db");
@@ -209,7 +201,7 @@ TEST(BothEngines, HostileCodesReadOnlyTheirOwnMovementsAndChangeNothing) {
   run_sql(file, hostile_payroll());
   const PgTestDatabase server;
   copy_to_server(file, server.uri());
-  const std::string before = all_rows(server.uri());
+  const std::string before = pg_all_rows(server.uri());
   for (const std::string jobs : {"1", "2"}) {
     const CommandResult on_file = run_host({"liquidate", "--db", file, "--period", "2024-01", "--jobs", jobs});
     const CommandResult on_server =
@@ -225,7 +217,7 @@ TEST(BothEngines, HostileCodesReadOnlyTheirOwnMovementsAndChangeNothing) {
     // E1/L1 reads its 1000 of movements and posts no capital; nothing reads it but itself.
     EXPECT_EQ(on_server.out.find("E1,L1,"), std::string::npos) << on_server.out;
   }
-  EXPECT_EQ(all_rows(server.uri()), before);
+  EXPECT_EQ(pg_all_rows(server.uri()), before);
 }
 
 }  // namespace

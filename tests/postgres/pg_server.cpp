@@ -100,4 +100,14 @@ std::string pg_query_text(const std::string& uri, const std::string& query) {
   return text;
 }
 
+std::string pg_all_rows(const std::string& uri) {
+  std::string text;
+  for (const std::string table :
+       {"TNM", "CPR", "CMP", "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB", "LIB_ROWS", "RESULTS"}) {
+    if (pg_query_text(uri, "SELECT relkind FROM pg_class WHERE oid = to_regclass('" + table + "')") != "r\n") continue;
+    text += table + ":\n" + pg_query_text(uri, "SELECT * FROM " + table + " ORDER BY ctid");
+  }
+  return text;
+}
+
 }  // namespace cuopr::refhost::testing

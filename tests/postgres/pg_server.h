@@ -46,4 +46,8 @@ void pg_run_sql(const std::string& uri, const std::string& sql);
 // as NULL, as query_text writes SQLite's.
 std::string pg_query_text(const std::string& uri, const std::string& query);
 
+// Every row of every table of the schema that the database holds, in ctid order: what a run
+// must leave as it was.
+std::string pg_all_rows(const std::string& uri);
+
 }  // namespace cuopr::refhost::testing
