@@ -24,9 +24,20 @@ struct GivenRecordSize {
   std::optional<std::uint32_t> size;  // none: `record` answers NULL
 };
 
+// A loan whose calls come next, with the capital concept whose balance it asks for.
+struct ExpectedLoan {
+  std::string_view employee;
+  std::string_view number;
+  std::string_view capital_concept;  // CMP:CPTO_K without its trailing blanks
+};
+
 class HostAnswers {
 public:
   virtual ~HostAnswers() = default;
+  // The loans that the next calls are about, so that a source on a server can fetch their
+  // salary records and balances in one go. The answers are the same either way: a look-up of
+  // anything else is answered as always.
+  virtual void expect_loans(const std::vector<ExpectedLoan>& /*loans*/) {}
   virtual std::optional<double> salary_base(std::string_view employee) = 0;
   // The value of a per-concept variable; the empty text when it is not set.
   virtual std::string variable(std::string_view concept_code, std::string_view name) = 0;

@@ -67,9 +67,10 @@ protected:
   }
 
   CommandResult liquidate(bool skip_invalid, const char* jobs = "1") const {
-    std::vector<std::string> args{"liquidate", "--db",    db_.uri(), "--period", GetParam().entry.value("period", "2024-01"),
-                                  "--out",     out_,      "--trace", trace_,     "--commit",
-                                  "--jobs",    jobs};
+    std::vector<std::string> args{
+        "liquidate", "--db", db_.uri(), "--period", GetParam().entry.value("period", "2024-01"),
+        "--out",     out_,   "--trace", trace_,     "--commit",
+        "--jobs",    jobs};
     if (skip_invalid) args.push_back("--skip-invalid");
     return run_host(args);
   }

@@ -17,13 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kTables = {"TNM",       "CPR",  "CMP", "MSP",     "HSL",
-                                          "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB", "RESULTS"};
+const std::vector<std::string> kTables = {"TNM",      "CPR", "CMP",    "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES",
+                                          "BALANCES", "LIB", "RESULTS"};
 
 // Every table of an SQLite file, in rowid order.
 std::string file_rows(const std::string& path) {
   std::string text;
-  for (const auto& table : kTables) text += table + ":\n" + query_text(path, "SELECT * FROM " + table + " ORDER BY rowid");
+  for (const auto& table : kTables)
+    text += table + ":\n" + query_text(path, "SELECT * FROM " + table + " ORDER BY rowid");
   return text;
 }
 
@@ -53,8 +54,9 @@ TEST(Init, SaysWhatItFindsOfTheEncodingAndTheCollation) {
   ASSERT_EQ(made.status, 0) << made.err;
   EXPECT_NE(made.err.find("the database's encoding is UTF8"), std::string::npos) << made.err;
   EXPECT_NE(made.err.find("the database's collation is C.UTF-8"), std::string::npos) << made.err;
-  EXPECT_EQ(pg_query_text(db.uri(), "SELECT collation_name FROM information_schema.columns WHERE table_name = 'msp' "
-                                    "AND column_name = 'empleado'"),
+  EXPECT_EQ(pg_query_text(db.uri(),
+                          "SELECT collation_name FROM information_schema.columns WHERE table_name = 'msp' "
+                          "AND column_name = 'empleado'"),
             "C\n");
 }
 
@@ -124,8 +126,8 @@ TEST(ServerUri, APasswordShowsInNoMessage) {
   const PgTestDatabase db;
   // The test server trusts its connections: a password is taken and not asked for.
   const std::string base = pg_server_uri(db.name());
-  const std::string with_password = "postgresql://" + base.substr(13, base.find('@') - 13) + ":s3cret-W0rd" +
-                                    base.substr(base.find('@'));
+  const std::string with_password =
+      "postgresql://" + base.substr(13, base.find('@') - 13) + ":s3cret-W0rd" + base.substr(base.find('@'));
   const CommandResult demo = run_host({"demo", "--db", with_password, "--employees", "5"});
   ASSERT_EQ(demo.status, 0) << demo.err;
   EXPECT_NE(demo.out.find(":***@"), std::string::npos) << demo.out;

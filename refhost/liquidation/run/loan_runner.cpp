@@ -10,7 +10,7 @@
 namespace cuopr::refhost {
 
 LoanRunner::LoanRunner(const Payroll& payroll, ModuleEntry entry, HostAnswers& answers, StopDecision decide)
-    : payroll_(payroll), entry_(entry), decide_(std::move(decide)), session_(answers) {
+    : payroll_(payroll), entry_(entry), decide_(std::move(decide)), session_(answers), answers_(answers) {
   // A whole period makes many calls: the calls are not kept, the trace goes to the result.
   session_.record_calls = false;
   session_.trace_sink = [this](const std::uint8_t* record, std::uint32_t size) {
@@ -22,6 +22,18 @@ LoanRunner::LoanRunner(const Payroll& payroll, ModuleEntry entry, HostAnswers& a
 }
 
 LoanRunner::~LoanRunner() = default;
+
+void LoanRunner::expect(std::size_t first, std::size_t end) {
+  std::vector<ExpectedLoan> loans;
+  loans.reserve(end - first);
+  for (std::size_t i = first; i < end; ++i) {
+    const Loan& loan = payroll_.loans[i];
+    const CmpRecord cmp{
+        {const_cast<std::uint8_t*>(payroll_.concept_sets[loan.concept_set].cmp.data()), CUOPR_CMP_SIZE}};
+    loans.push_back({loan.employee, loan.number, clip(cmp.CPTO_K())});
+  }
+  answers_.expect_loans(loans);
+}
 
 std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   const Loan& loan = payroll_.loans[index];

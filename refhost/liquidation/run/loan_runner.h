@@ -37,6 +37,8 @@ public:
   LoanRunner(const LoanRunner&) = delete;
   LoanRunner& operator=(const LoanRunner&) = delete;
 
+  // Tells the routines' source that the loans [first, end) come next.
+  void expect(std::size_t first, std::size_t end);
   // Nothing when the user ended the program at a stop prompt during the call.
   std::optional<LoanResult> run(std::size_t loan);
 
@@ -48,6 +50,7 @@ private:
   std::unique_ptr<HostSession::Binding> binding_;
   std::size_t current_ = 0;
   LoanResult* collecting_ = nullptr;
+  HostAnswers& answers_;
 };
 
 }  // namespace cuopr::refhost

@@ -63,6 +63,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
     for (;;) {
       const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
       if (first >= loans) break;
+      runner.expect(first, std::min(first + run_length, loans));
       for (std::size_t i = first; i < std::min(first + run_length, loans); ++i) {
         loan_in_hand.store(i + 1, std::memory_order_relaxed);
         auto result = runner.run(i);

@@ -2,6 +2,7 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/session/lib_layout.h"
+#include "refhost/store/postgres/pg_text_forms.h"
 #include "refhost/store/postgres/pg_values.h"
 
 namespace cuopr::refhost {
@@ -9,6 +10,10 @@ namespace {
 
 constexpr std::size_t kMostPrepared = 256;
 constexpr const char* kLibColumnNames[] = {"EMPLEADO", "N_PRESTAMO", "FECHA", "Valor", "Abono", "Marca"};
+
+void join_key(std::string& key, std::string_view employee, std::string_view loan, std::string_view concept_code) {
+  key.assign(employee).append(1, '\0').append(loan).append(1, '\0').append(concept_code);
+}
 
 }  // namespace
 
@@ -25,7 +30,53 @@ void PgAnswers::prepare_lookups() {
   prepared_lookups_ = true;
 }
 
+void PgAnswers::expect_loans(const std::vector<ExpectedLoan>& loans) {
+  expected_salaries_.clear();
+  expected_balances_.clear();
+  if (loans.empty()) return;
+  std::string employees, numbers, concepts;
+  for (const auto& loan : loans) {
+    if (loan.employee.find('\0') != std::string_view::npos || loan.number.find('\0') != std::string_view::npos) return;
+    put_array_element(employees, loan.employee);
+    put_array_element(numbers, loan.number);
+    put_array_element(concepts, loan.capital_concept);
+  }
+  PgParams salary_params;
+  salary_params.text("{" + employees + "}");
+  const PgResult salaries =
+      c_.query("SELECT h.EMPLEADO, h.Base FROM HSL h WHERE h.EMPLEADO = ANY ($1::text[])", salary_params);
+  PgParams balance_params;
+  balance_params.text("{" + employees + "}").text("{" + numbers + "}").text("{" + concepts + "}");
+  const PgResult balances = c_.query(
+      "SELECT b.EMPLEADO, b.N_PRESTAMO, b.CONCEPTO, b.Saldo FROM BALANCES b "
+      "JOIN unnest($1::text[], $2::text[], $3::text[]) AS k(e, n, c) "
+      "ON b.EMPLEADO = k.e AND b.N_PRESTAMO = k.n AND b.CONCEPTO = k.c",
+      balance_params);
+  // What the look-up of each would answer: no row is no salary record, or a balance of 0.0.
+  for (const auto& loan : loans) {
+    expected_salaries_.emplace(std::string(loan.employee), std::nullopt);
+    join_key(balance_key_, loan.employee, loan.number, loan.capital_concept);
+    expected_balances_.emplace(balance_key_, 0.0);
+  }
+  for (int i = 0; i < salaries.rows(); ++i) {
+    auto& base = expected_salaries_[std::string(salaries.bytes(i, 0))];
+    if (!base) base = salaries.null(i, 1) ? 0.0 : pg_number(salaries.type(1), salaries.bytes(i, 1)).value_or(0.0);
+  }
+  std::unordered_map<std::string, bool> seen;
+  for (int i = 0; i < balances.rows(); ++i) {
+    join_key(balance_key_, balances.bytes(i, 0), balances.bytes(i, 1), balances.bytes(i, 2));
+    if (seen[balance_key_]) continue;  // of two rows of one key (a fault of the data), the first
+    seen[balance_key_] = true;
+    expected_balances_[balance_key_] =
+        balances.null(i, 3) ? 0.0 : pg_number(balances.type(3), balances.bytes(i, 3)).value_or(0.0);
+  }
+}
+
 std::optional<double> PgAnswers::salary_base(std::string_view employee) {
+  if (!expected_salaries_.empty()) {
+    key_[0].assign(employee);
+    if (const auto found = expected_salaries_.find(key_[0]); found != expected_salaries_.end()) return found->second;
+  }
   if (!prepared_lookups_) prepare_lookups();
   key_[0].assign(employee);
   const char* values[] = {key_[0].c_str()};
@@ -35,6 +86,11 @@ std::optional<double> PgAnswers::salary_base(std::string_view employee) {
 }
 
 double PgAnswers::balance(std::string_view employee, std::string_view loan, std::string_view concept_code) {
+  if (!expected_balances_.empty()) {
+    join_key(balance_key_, employee, loan, concept_code);
+    if (const auto found = expected_balances_.find(balance_key_); found != expected_balances_.end())
+      return found->second;
+  }
   if (!prepared_lookups_) prepare_lookups();
   key_[0].assign(employee);
   key_[1].assign(loan);

@@ -5,7 +5,9 @@
 // server reads exactly as it reads a literal; a text whose literals cannot be lifted with
 // certainty is sent as it stands, one statement and no more. The transaction is read-only, so
 // no statement can change the database. A statement that fails aborts the transaction: the
-// store's `restart` begins it again on the same snapshot, and the run goes on.
+// store's `restart` begins it again on the same snapshot, and the run goes on. The salary
+// records and balances of the loans that come next are fetched in two statements, and their
+// look-ups answered from them; any other look-up asks the server.
 #pragma once
 
 #include <array>
@@ -25,6 +27,7 @@ namespace cuopr::refhost {
 class PgAnswers : public HostAnswers {
 public:
   PgAnswers(PgConnection& c, std::function<void()> restart);
+  void expect_loans(const std::vector<ExpectedLoan>& loans) override;
   std::optional<double> salary_base(std::string_view employee) override;
   std::string variable(std::string_view concept_code, std::string_view name) override;
   std::optional<std::string> system_variable(std::string_view name) override;
@@ -50,6 +53,11 @@ private:
   std::function<void()> restart_;
   bool prepared_lookups_ = false;
   std::string key_[3];  // the look-ups' parameters, as C strings
+  // The expected loans' answers: salary bases by employee (nothing: no record), balances by
+  // employee, loan and concept joined with NUL bytes (which no text of the server holds).
+  std::unordered_map<std::string, std::optional<double>> expected_salaries_;
+  std::unordered_map<std::string, double> expected_balances_;
+  std::string balance_key_;
   bool settings_loaded_ = false;
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> variables_;
   std::map<std::string, std::string, std::less<>> system_variables_;
