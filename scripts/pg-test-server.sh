@@ -8,7 +8,7 @@
 # STATE_FILE holds "uri=postgresql://..." (the tests connect to it) and "folder=...". A server
 # that an earlier start left behind under the same STATE_FILE is stopped first.
 # Run as root, the server runs as the user postgres (it refuses to run as root); run as
-# anyone else, as that user.
+# anyone else, as that user. PG_TEST_SERVER_OPTIONS adds settings ("-c shared_buffers=2GB").
 set -euo pipefail
 
 usage() {
@@ -78,7 +78,8 @@ start_server() {
     port=$(free_port)
     if "${as_server_user[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
       -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories=$folder -c fsync=off \
-          -c synchronous_commit=off -c full_page_writes=off -c max_connections=400 -c shared_buffers=128MB" \
+          -c synchronous_commit=off -c full_page_writes=off -c max_connections=400 -c shared_buffers=128MB \
+          ${PG_TEST_SERVER_OPTIONS:-}" \
       start > /dev/null 2>&1; then
       printf 'folder=%s\nuri=postgresql://%s@127.0.0.1:%s/postgres\n' "$folder" "$user" "$port" > "$state"
       echo "PostgreSQL test server at postgresql://$user@127.0.0.1:$port/postgres (folder $folder)"
