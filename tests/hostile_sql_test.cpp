@@ -12,7 +12,7 @@
 
 #include "host/host_records.h"
 #include "refhost/session/module_loader.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/sqlite_answers.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "refhost/cases/case_file.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
 
 namespace cuopr::refhost {
 

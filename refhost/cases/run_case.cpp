@@ -2,7 +2,7 @@
 
 #include "refhost/cases/case_runner.h"
 #include "refhost/cases/case_store.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/sqlite_answers.h"
 
 namespace cuopr::refhost {
 

@@ -10,7 +10,7 @@
 
 #include "refhost/cli/commands.h"
 #include "refhost/demo/demo_payroll.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
 
 namespace cuopr::refhost {
 namespace {

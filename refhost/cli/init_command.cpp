@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "refhost/cli/commands.h"
+#include "refhost/store/sqlite/database.h"
 #include "refhost/store/sqlite/schema_check.h"
-#include "refhost/store/sqlite/sqlite_store.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -22,7 +22,7 @@ int init_database(const std::string& path) {
   }
   if (exists && info.st_size > 0) {
     // Looked at read-only first: a file that is not ours must stay exactly as it is.
-    std::vector<std::string> missing;
+    std::vector<SchemaGap> missing;
     bool empty_database = false;
     try {
       Database db(path, false, true);
@@ -39,7 +39,7 @@ int init_database(const std::string& path) {
     }
     if (!empty_database) {
       std::cerr << "cuopr-host init: " << path << " is not empty and is not a database of the host's schema (it lacks "
-                << missing.front() << (missing.size() > 1 ? " and more" : "") << "); it is left as it is\n";
+                << missing.front().text() << (missing.size() > 1 ? " and more" : "") << "); it is left as it is\n";
       return kExitUsage;
     }
   }

@@ -17,7 +17,7 @@
 #include "refhost/liquidation/terminal/status_line.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/store/data_fault.h"
-#include "refhost/store/sqlite/results_commit.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -44,6 +44,15 @@ std::string clipboard_text(const std::vector<LoanResult>& results) {
   for (const auto& r : results)
     for (const auto& t : r.clipboard) text += t + "\n";
   return text;
+}
+
+// In one transaction, or not at all.
+CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll,
+                            const std::vector<LoanResult>& results) {
+  const std::unique_ptr<Store> store = open_store({o.db_path, false});
+  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
+  for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results[i]);
+  return commit->commit();
 }
 
 LiquidationEnd run(const LiquidationOptions& o) {
@@ -78,10 +87,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   ResultCollector collector(payroll, trace.get(), status, prompt);
-  const AnswerSource source{o.db_path, !o.commit};
+  const StoreAddress store{o.db_path, !o.commit};
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, source, collector)
-                                 : run_in_workers(payroll, entry, source, o.jobs, collector);
+  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
+                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -107,7 +116,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   }
 
   std::optional<CommitCounts> committed;
-  if (o.commit) committed = commit_results(o.db_path, payroll, results, o.employee);
+  if (o.commit) committed = commit_results(o, payroll, results);
   try {
     if (trace) trace->put_in_place();
     if (clipboard_file) clipboard_file->put_in_place();

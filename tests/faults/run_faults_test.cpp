@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "../liquidation/host_command.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
 
 namespace cuopr::refhost::testing {
 namespace {

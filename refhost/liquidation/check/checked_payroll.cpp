@@ -1,12 +1,12 @@
 #include "refhost/liquidation/check/checked_payroll.h"
 
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "refhost/store/sqlite/payroll_reader.h"
-#include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -18,22 +18,19 @@ void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << tex
 bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::size_t& left_out) {
   PayrollRead read;
   {
-    Database db(o.db_path, false, true);
-    std::vector<std::string> missing;
-    for (auto& part : missing_schema_parts(db))
+    const std::unique_ptr<Store> store = open_store({o.db_path, true});
+    std::string missing;
+    for (const auto& gap : store->missing_schema())
       // Without LIB the module's statement fails, which is the stop prompt's to handle;
       // RESULTS is written only with --commit.
-      if (part.rfind("table LIB", 0) != 0 && part.rfind("column LIB.", 0) != 0 &&
-          (o.commit || part.find("RESULTS") == std::string::npos))
-        missing.push_back(std::move(part));
+      if (gap.table != "LIB" && (o.commit || gap.table != "RESULTS"))
+        missing += (missing.empty() ? "" : ", ") + gap.text();
     if (!missing.empty()) {
-      std::string list;
-      for (const auto& m : missing) list += (list.empty() ? "" : ", ") + m;
-      say(o.db_path + " is not a database of the host's schema: it lacks " + list);
+      say(o.db_path + " is not a database of the host's schema: it lacks " + missing);
       return false;
     }
-    read = read_payroll(db, o.db_path, o.period, o.employee, o.jobs);
-    check_related_rows(db, o.db_path, read.payroll, read.faults, o.jobs);
+    read = store->read_payroll({o.period, o.employee}, o.jobs);
+    store->check_related_rows(read.payroll, read.faults, o.jobs);
   }
   payroll = std::move(read.payroll);
   if (read.faults.empty()) return true;

@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/run/worker_pool.h"
 #include "refhost/liquidation/terminal/interrupt.h"
-#include "refhost/store/sqlite/sqlite_store.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -21,10 +21,9 @@ constexpr int kPollMilliseconds = 100;
 
 }  // namespace
 
-RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, RunObserver& observer) {
-  Database db(source.db_path, false, source.read_only);
-  SqliteAnswers answers(db.handle());
-  LoanRunner runner(payroll, entry, answers,
+RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, RunObserver& observer) {
+  const std::unique_ptr<Store> store = open_store(address);
+  LoanRunner runner(payroll, entry, store->answers(),
                     [&](std::size_t loan, std::string_view message) { return observer.stop_prompt(loan, message); });
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
     check_interrupt();
@@ -37,9 +36,9 @@ RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const AnswerSource& s
   return {};
 }
 
-RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs,
+RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, unsigned jobs,
                       RunObserver& observer) {
-  WorkerPool pool(payroll, entry, source, jobs);
+  WorkerPool pool(payroll, entry, address, jobs);
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;

@@ -1,5 +1,5 @@
-// Runs all loans of a payroll: in this process, or in N worker processes that each take an
-// even, contiguous share of the loans in their order, each with its own database connection,
+// Runs all loans of a payroll: in this process, or in N worker processes that take the loans
+// in runs of consecutive loans as each is free, each with its own connection to the store,
 // host session and result queue (so that the module never runs on two threads of one
 // process). The parent hears of every loan through a RunObserver, in any order; stop prompts
 // of the workers are asked in the parent, one at a time.
@@ -12,6 +12,7 @@
 #include "refhost/liquidation/run/loan_runner.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/store/payroll.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 
@@ -25,19 +26,14 @@ public:
   virtual void tick() = 0;
 };
 
-struct AnswerSource {
-  std::string db_path;
-  bool read_only = true;
-};
-
 struct RunEnd {
   bool ended = false;    // the user ended the program at a stop prompt
   std::size_t loan = 0;  // the loan at which it ended
 };
 
 // Throws std::runtime_error when a worker or the database fails, Interrupted on a signal.
-RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, RunObserver& observer);
-RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs,
+RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, RunObserver& observer);
+RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs,
                       RunObserver& observer);
 
 }  // namespace cuopr::refhost

@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/terminal/interrupt.h"
-#include "refhost/store/sqlite/sqlite_store.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -35,7 +35,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
 // The child's side: liquidates the runs of loans that it takes from the shared counter and
 // reports each loan to the parent. Leaves only through _exit: the parent's objects copied into
 // the child (its temporary files among them) must not be cleaned up from here.
-[[noreturn]] void worker_main(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source,
+[[noreturn]] void worker_main(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address,
                               std::atomic<std::uint64_t>& next_loan, std::size_t run_length, int to_parent,
                               int from_parent) {
   std::string pending;
@@ -46,8 +46,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
     last_flush = std::chrono::steady_clock::now();
   };
   try {
-    Database db(source.db_path, false, source.read_only);
-    SqliteAnswers answers(db.handle());
+    const std::unique_ptr<Store> store = open_store(address);
     StopDecision ask_parent = [&](std::size_t loan, std::string_view message) {
       append_frame(pending, FrameKind::question, encode_question(loan, message));
       if (!write_all(to_parent, pending)) return true;
@@ -58,7 +57,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
       }
       return n != 1 || answer != kAnswerGoOn;
     };
-    LoanRunner runner(payroll, entry, answers, ask_parent);
+    LoanRunner runner(payroll, entry, store->answers(), ask_parent);
     const std::size_t loans = payroll.loans.size();
     for (;;) {
       const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
@@ -103,7 +102,7 @@ std::string exit_text(int status) {
   return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs) {
+WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, unsigned jobs) {
   const std::size_t n = payroll.loans.size();
   const std::size_t count = std::min<std::size_t>(jobs, n);
   // Some 64 runs a worker: a run is short enough that the workers end close together, and
@@ -115,7 +114,7 @@ WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSo
   next_loan_ = new (shared) std::atomic<std::uint64_t>(0);
   std::fflush(nullptr);
   try {
-    for (std::size_t k = 0; k < count; ++k) start(payroll, entry, source);
+    for (std::size_t k = 0; k < count; ++k) start(payroll, entry, address);
   } catch (...) {
     kill_all();
     reap();
@@ -149,7 +148,7 @@ void WorkerPool::reap(Worker& w) {
   w.reaped = true;
 }
 
-void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source) {
+void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address) {
   int up[2], down[2];
   if (pipe2(up, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(down, O_CLOEXEC) != 0) {
@@ -175,7 +174,7 @@ void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const AnswerSo
     }
     close(up[0]);
     close(down[1]);
-    worker_main(payroll, entry, source, *next_loan_, run_length_, up[1], down[0]);
+    worker_main(payroll, entry, address, *next_loan_, run_length_, up[1], down[0]);
   }
   close(up[1]);
   close(down[0]);

@@ -1,4 +1,4 @@
-// The worker processes of a liquidation: each forked with its own database connection, host
+// The worker processes of a liquidation: each forked with its own connection to the store, host
 // session and result queue. The workers take the loans in runs of consecutive loans from a
 // counter that they share, each its next run as soon as it is done with one, so that a worker
 // on a slower processor takes fewer. A worker reports each loan's result to the parent over a
@@ -40,7 +40,7 @@ bool write_all(int fd, std::string_view bytes);
 class WorkerPool {
 public:
   // Starts min(jobs, loans) workers; throws std::runtime_error when one cannot be started.
-  WorkerPool(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source, unsigned jobs);
+  WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -52,7 +52,7 @@ public:
   static void reap(Worker& w);
 
 private:
-  void start(const Payroll& payroll, ModuleEntry entry, const AnswerSource& source);
+  void start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store);
   std::vector<Worker> workers_;
   // The first loan of the next run, in memory shared with the workers.
   std::atomic<std::uint64_t>* next_loan_ = nullptr;

@@ -8,16 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "refhost/store/data_fault.h"
-#include "refhost/store/payroll.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
-
-struct PayrollRead {
-  Payroll payroll;
-  std::vector<DataFault> faults;
-};
 
 // Every loan of the database, or only the employee's. With `parts` above 1, that many
 // connections to db_path read the loans side by side; the payroll and its faults are the same.

@@ -1,28 +1,51 @@
-// Stores a finished liquidation in the database, in one transaction: the period's rows in
-// RESULTS (those of the run's scope replaced, so that a second run of the same period
-// replaces the first and never doubles it), and the MSP:F_Ult_Int and MSP:Per_I that the
-// module filled in, written back to MSP. Either all of it is stored or none.
+// The commit of a liquidation's results to the SQLite database: the loans' rows in RESULTS
+// (those of the run's scope replaced, so that a second run of the same period replaces the
+// first and never doubles it), and the MSP:F_Ult_Int and MSP:Per_I that the module filled in,
+// written back to MSP. Either all of it is stored or none.
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
-#include "refhost/store/loan_result.h"
-#include "refhost/store/payroll.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 
-struct CommitCounts {
-  std::size_t rows_replaced = 0;  // rows of the scope that were there before
-  std::size_t rows_stored = 0;
-  std::size_t loans_written_back = 0;
-};
+class SqliteResultsCommit : public ResultsCommit {
+public:
+  // Begins the transaction on the connection, waiting a while for other writers to finish,
+  // and removes the scope's earlier rows.
+  SqliteResultsCommit(Database& db, const PayrollScope& scope);
+  ~SqliteResultsCommit() override;
+  SqliteResultsCommit(const SqliteResultsCommit&) = delete;
+  SqliteResultsCommit& operator=(const SqliteResultsCommit&) = delete;
 
-// The scope is the whole period, or one employee's part of it. Throws std::runtime_error
-// (after rolling back) when anything cannot be stored.
-CommitCounts commit_results(const std::string& db_path, const Payroll& payroll, const std::vector<LoanResult>& results,
-                            const std::optional<std::string>& employee);
+  void add(const Loan& loan, const LoanResult& result) override;
+  CommitCounts commit() override;
+
+private:
+  // Rolls back unless committed, also when the constructor fails past BEGIN.
+  class Transaction {
+  public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+  private:
+    Database& db_;
+    bool done_ = false;
+  };
+
+  Database& db_;
+  std::string period_;
+  Transaction transaction_;
+  std::unique_ptr<Statement> insert_;
+  std::unique_ptr<Statement> write_back_;
+  CommitCounts counts_;
+};
 
 }  // namespace cuopr::refhost

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "refhost/session/date_text.h"
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
 
 namespace cuopr::refhost {
 namespace {

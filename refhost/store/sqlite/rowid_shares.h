@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
 
 namespace cuopr::refhost {
 

@@ -31,25 +31,25 @@ Columns columns_of(Database& db) {
 
 }  // namespace
 
-std::vector<std::string> missing_schema_parts(Database& db) {
+std::vector<SchemaGap> missing_schema_parts(Database& db) {
   // The schema's own text says what it holds: create it in memory and compare.
   Database reference(":memory:", true);
   create_schema(reference);
   Statement tables(reference.handle(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
   const Columns present = columns_of(db);
-  std::vector<std::string> missing;
+  std::vector<SchemaGap> missing;
   while (tables.step()) {
     const std::string table(column_text(tables.get(), 0));
     const auto found = present.find(lower(table));
     if (found == present.end()) {
-      missing.push_back("table " + table);
+      missing.push_back({table, {}});
       continue;
     }
     Statement info(reference.handle(), "SELECT name FROM pragma_table_info(?1)");
     info.bind(1, std::string_view(table));
     while (info.step()) {
       const std::string column(column_text(info.get(), 0));
-      if (found->second.count(lower(column)) == 0) missing.push_back("column " + table + "." + column);
+      if (found->second.count(lower(column)) == 0) missing.push_back({table, column});
     }
   }
   return missing;

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "refhost/store/sqlite/sqlite_store.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 
-// "table LIB" or "column MSP.Per_I" for each part of the schema that the database lacks.
-std::vector<std::string> missing_schema_parts(Database& db);
+// Each part of the schema that the database lacks, in the order of the schema.
+std::vector<SchemaGap> missing_schema_parts(Database& db);
 
 // True when the database holds no table, view, index or trigger at all.
 bool has_no_schema_objects(Database& db);

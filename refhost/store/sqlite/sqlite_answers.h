@@ -1,0 +1,64 @@
+// The host routines answering from an SQLite database of the host's schema. The statement
+// that the module hands to LIB really runs here, prepared once for each form of its text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <sqlite3.h>
+
+#include "refhost/session/host_session.h"
+#include "refhost/store/sqlite/database.h"
+#include "refhost/store/sqlite/sql_literals.h"
+
+namespace cuopr::refhost {
+
+class SqliteAnswers : public HostAnswers {
+public:
+  explicit SqliteAnswers(sqlite3* db);
+  ~SqliteAnswers() override;
+  std::optional<double> salary_base(std::string_view employee) override;
+  std::string variable(std::string_view concept_code, std::string_view name) override;
+  std::optional<std::string> system_variable(std::string_view name) override;
+  double balance(std::string_view employee, std::string_view loan, std::string_view concept_code) override;
+  bool lib_execute(std::string_view statement, std::string& error, std::string& driver_error) override;
+  bool lib_fetch(std::uint8_t* lib_buffer, std::uint32_t size) override;
+
+private:
+  // A prepared LIB statement, with where its columns are.
+  struct LibStatement {
+    sqlite3_stmt* stmt = nullptr;
+    int columns[6] = {-1, -1, -1, -1, -1, -1};
+  };
+  // Prepares a text that must be one query that changes nothing; false with the error texts.
+  bool prepare_lib(std::string_view text, LibStatement& out, std::string& error, std::string& driver_error);
+  void finish_lib_statement();
+
+  // Hashes texts and views alike, so that a look-up by view builds no string.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  using TextMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+  void load_settings();
+
+  sqlite3* db_;
+  Statement salary_;
+  Statement balance_;
+  // The settings tables are small and read for every loan: held in memory from the first
+  // look-up on (the database does not change while the routines answer from it).
+  bool settings_loaded_ = false;
+  std::unordered_map<std::string, TextMap, TextHash, std::equal_to<>> variables_;  // by concept, then name
+  TextMap system_variables_;
+  // The statement being read: from the cache (reset when done) or prepared for this text alone
+  // (finalized when done).
+  LibStatement lib_;
+  bool lib_cached_ = false;
+  // Statements by their text with the string literals lifted out.
+  std::unordered_map<std::string, LibStatement> lib_cache_;
+  LiftedStatement lifted_;
+};
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,104 @@
+// The store of the host's payroll: what a liquidation reads and writes, whatever engine
+// holds it. A liquidation reaches the data only through this interface: the loans of a period
+// with their records and the rows that the run will read, checked; the routines' answers and
+// the statement on LIB; the commit of the results.
+//
+// A store is one connection of one process. Each process of a run (the parent and every
+// worker) opens its own from the same StoreAddress; the address is therefore all that a
+// worker needs to be given, and whatever the workers must share (a read view of the data,
+// say) travels in it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "refhost/session/host_session.h"
+#include "refhost/store/data_fault.h"
+#include "refhost/store/loan_result.h"
+#include "refhost/store/payroll.h"
+
+namespace cuopr::refhost {
+
+// Where the store is and how a process opens it.
+struct StoreAddress {
+  std::string location;  // the database file
+  bool read_only = true;
+};
+
+// The part of a period that a run liquidates and a commit replaces: the whole period, or one
+// employee's loans in it.
+struct PayrollScope {
+  std::string period;                   // CPR.PERIODO
+  std::optional<std::string> employee;  // none: every employee
+};
+
+// A part of the schema that the store lacks: a whole table, or one column of a table.
+struct SchemaGap {
+  std::string table;
+  std::string column;  // empty: the table itself is missing
+  // "table LIB", "column MSP.Per_I"
+  std::string text() const { return column.empty() ? "table " + table : "column " + table + "." + column; }
+};
+
+struct PayrollRead {
+  Payroll payroll;
+  std::vector<DataFault> faults;
+};
+
+struct CommitCounts {
+  std::size_t rows_replaced = 0;  // rows of the scope that were there before
+  std::size_t rows_stored = 0;
+  std::size_t loans_written_back = 0;
+};
+
+// One commit of a run's results, in one transaction: begun by Store::begin_commit, which
+// removes the scope's earlier rows; fed the loans in loan order; stored by commit(). A commit
+// destroyed before commit() rolls back and leaves the store as it was.
+class ResultsCommit {
+public:
+  virtual ~ResultsCommit() = default;
+  // The loan's rows go to RESULTS, and the MSP:F_Ult_Int and MSP:Per_I that the module
+  // filled in back to the loan. Throws std::runtime_error when they cannot be stored.
+  virtual void add(const Loan& loan, const LoanResult& result) = 0;
+  // Throws std::runtime_error when the transaction cannot be committed.
+  virtual CommitCounts commit() = 0;
+};
+
+class Store {
+public:
+  virtual ~Store() = default;
+
+  // The parts of the host's schema that the store lacks (other tables and extra columns do
+  // not count), in the order of the schema.
+  virtual std::vector<SchemaGap> missing_schema() = 0;
+
+  // The period and its payroll type, and the loans of the scope (in the order EMPLEADO,
+  // N_PRESTAMO) with their concept sets, each placed in the layout of its record; every row
+  // and column read is checked, and the faults collected, never thrown. `readers`
+  // connections may read side by side; the result is the same. Throws std::runtime_error
+  // when a table that the run needs cannot be read at all.
+  virtual PayrollRead read_payroll(const PayrollScope& scope, unsigned readers) = 0;
+
+  // Checks the rows that the host routines and the statement on LIB will read for these
+  // loans: their salary records (HSL), the balances of their capital concepts (BALANCES) and
+  // their movements (LIB). A LIB table that the statement cannot read is left to the run,
+  // where the statement fails and the stop prompt decides. The faults come in the same order
+  // for any number of readers.
+  virtual void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) = 0;
+
+  // The host routines and the statement on LIB, answering from this store; valid as long as
+  // the store is.
+  virtual HostAnswers& answers() = 0;
+
+  // Begins the commit of the scope's results, which must end before the store does. Throws
+  // std::runtime_error when the store cannot be written.
+  virtual std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope) = 0;
+};
+
+// Opens the store at the address. Throws std::runtime_error when it cannot.
+std::unique_ptr<Store> open_store(const StoreAddress& address);
+
+}  // namespace cuopr::refhost
