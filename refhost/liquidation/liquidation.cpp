@@ -13,6 +13,7 @@
 #include "refhost/liquidation/output/run_summary.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/run/result_collector.h"
+#include "refhost/liquidation/run_store.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 #include "refhost/liquidation/terminal/status_line.h"
 #include "refhost/session/module_loader.h"
@@ -47,10 +48,9 @@ std::string clipboard_text(const std::vector<LoanResult>& results) {
 }
 
 // In one transaction, or not at all.
-CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll,
+CommitCounts commit_results(const LiquidationOptions& o, Store& store, const Payroll& payroll,
                             const std::vector<LoanResult>& results) {
-  const std::unique_ptr<Store> store = open_store({o.db_path, false});
-  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
+  const std::unique_ptr<ResultsCommit> commit = store.begin_commit({payroll.period.id, o.employee});
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results[i]);
   return commit->commit();
 }
@@ -70,8 +70,14 @@ LiquidationEnd run(const LiquidationOptions& o) {
   Payroll payroll;
   std::size_t left_out = 0;
   const auto check_start = std::chrono::steady_clock::now();
+  std::unique_ptr<Store> store;
   try {
-    if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
+    store = open_run_store(o);
+    if (!store || !read_checked_payroll(o, *store, payroll, left_out)) return LiquidationEnd::bad_data;
+  } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
+    throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
     return LiquidationEnd::bad_data;
@@ -87,10 +93,12 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   ResultCollector collector(payroll, trace.get(), status, prompt);
-  const StoreAddress store{o.db_path, !o.commit};
+  // The run only reads; what it reads stays that of the parent's store until the commit.
+  StoreAddress run_address = run_store_address(o);
+  run_address.read_only = true;
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
-                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
+  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, run_address, collector)
+                                 : run_in_workers(payroll, entry, run_address, o.jobs, collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -100,6 +108,8 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::ended;
   }
 
+  // A run that does not commit still says when the rows may mix two states of the data.
+  const bool changed_during_run = !o.commit && store->changed_since_opened();
   const std::vector<LoanResult> results = collector.results();
   const std::string text = rows_text(o.format, payroll, results, o.jobs);
   if (out) {
@@ -116,7 +126,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   }
 
   std::optional<CommitCounts> committed;
-  if (o.commit) committed = commit_results(o, payroll, results);
+  if (o.commit) committed = commit_results(o, *store, payroll, results);
   try {
     if (trace) trace->put_in_place();
     if (clipboard_file) clipboard_file->put_in_place();
@@ -153,7 +163,15 @@ LiquidationEnd run(const LiquidationOptions& o) {
   if (committed)
     std::cerr << "  committed: " << committed->rows_stored << " rows in RESULTS (" << committed->rows_replaced
               << " replaced), F_Ult_Int / Per_I written back for " << committed->loans_written_back << " loans\n";
+  if (changed_during_run)
+    std::cerr << "  another connection wrote to " << o.db_path
+              << " during the run: the rows may mix the data as they were before and after\n";
   return LiquidationEnd::done;
+}
+
+[[noreturn]] void interrupted_before_the_commit(int signal) {
+  std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
+  die_of(signal);
 }
 
 }  // namespace
@@ -164,8 +182,16 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     return run(options);
   } catch (const Interrupted& e) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
-    std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
-    die_of(e.signal());
+    interrupted_before_the_commit(e.signal());
+  } catch (const StoreGaveUp&) {
+    // A wait for a lock or a commit given up at a signal.
+    interrupted_before_the_commit(interrupt_signal());
+  } catch (const StoreLocked& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed (--lock-wait SECONDS waits longer)");
+    return LiquidationEnd::locked;
+  } catch (const StoreChanged& e) {
+    say(std::string(e.what()) + ". Nothing was committed and no output was written: run the liquidation again");
+    return LiquidationEnd::changed;
   } catch (const std::exception& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::failed;

@@ -3,6 +3,7 @@
 // table. Checks all data first; writes nothing unless the whole run succeeds.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,8 @@ struct LiquidationOptions {
   std::string module_path;     // empty: next to the program
   bool commit = false;
   bool skip_invalid = false;
+  bool verify = false;                         // SQLite's quick check of the file first
+  std::chrono::milliseconds lock_wait{10000};  // for a lock that another connection holds
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
 };
@@ -33,6 +36,8 @@ enum class LiquidationEnd {
   no_module,     // the module cannot be loaded
   ended,         // the user ended the program at a stop prompt; nothing was written
   failed,        // an output, the database or a worker failed; nothing was written
+  locked,        // another connection's lock outlasted the lock wait; nothing was written
+  changed,       // another connection wrote to the database during the run; nothing was committed
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

@@ -37,12 +37,14 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   session_.stop_prompts.clear();
   session_.clipboard.clear();
   session_.ended = false;
+  session_.failure = nullptr;
 
   LoanResult result;
   current_ = index;
   collecting_ = &result;
   entry_();
   collecting_ = nullptr;
+  if (session_.failure) std::rethrow_exception(session_.failure);
   if (session_.ended) return std::nullopt;
 
   result.rows.reserve(session_.queue.size());

@@ -42,6 +42,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;
+  bool failure_locked = false;  // the failure is a lock that outlasted the wait
   std::size_t received = 0;
   std::vector<char> reported(payroll.loans.size(), 0);
   const Worker* ending = nullptr;  // the worker whose stop prompt ended the program
@@ -72,7 +73,14 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         }
         break;
       }
-      case FrameKind::failure: failure = worker_name(w) + ": " + std::string(frame.payload); break;
+      case FrameKind::failure:
+        failure = worker_name(w) + ": " + std::string(frame.payload);
+        failure_locked = false;
+        break;
+      case FrameKind::locked:
+        failure = worker_name(w) + ": " + std::string(frame.payload);
+        failure_locked = true;
+        break;
       default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
     }
   };
@@ -120,6 +128,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   }
   pool.reap();
   if (end.ended) return end;
+  if (failure_locked) throw StoreLocked(failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   if (received != payroll.loans.size())
     throw std::runtime_error("the workers reported " + std::to_string(received) + " of " +

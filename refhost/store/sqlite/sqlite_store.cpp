@@ -3,11 +3,39 @@
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/results_commit.h"
 #include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/sqlite/store_opening.h"
 
 namespace cuopr::refhost {
 
 SqliteStore::SqliteStore(const StoreAddress& address)
-    : address_(address), db_(address.location, false, address.read_only) {}
+    : address_(address),
+      repairs_(roll_back_cut_off_commit(address.location, address.lock_wait)),
+      db_(address.location, false, address.read_only, address.lock_wait) {
+  try {
+    data_version_ = data_version(db_);
+  } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
+    throw;
+  } catch (const std::exception& e) {
+    explain_unreadable(address.location, sqlite3_errcode(db_.handle()), e);
+    throw;
+  }
+}
+
+std::vector<std::string> SqliteStore::verify() {
+  // SQLite's quick check: every page and record well formed, keys in order, no page lost or
+  // used twice; it does not compare indexes with their tables.
+  std::vector<std::string> faults;
+  Statement check(db_.handle(), "PRAGMA quick_check");
+  while (check.step()) {
+    const std::string line(column_text(check.get(), 0));
+    if (line != "ok") faults.push_back(line);
+  }
+  return faults;
+}
+
+bool SqliteStore::changed_since_opened() { return data_version(db_) != data_version_; }
 
 std::vector<SchemaGap> SqliteStore::missing_schema() { return missing_schema_parts(db_); }
 
@@ -25,7 +53,7 @@ HostAnswers& SqliteStore::answers() {
 }
 
 std::unique_ptr<ResultsCommit> SqliteStore::begin_commit(const PayrollScope& scope) {
-  return std::make_unique<SqliteResultsCommit>(db_, scope);
+  return std::make_unique<SqliteResultsCommit>(db_, scope, data_version_);
 }
 
 }  // namespace cuopr::refhost
