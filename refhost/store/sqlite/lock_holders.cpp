@@ -85,8 +85,8 @@ std::string lock_holders(const std::string& db_path) {
     const bool write = access == "WRITE";
     // In WAL mode every connection holds a read lock on the database file itself; the locks
     // that make others wait are in the -shm file.
-    const char* kind = in_shm ? kind_in_shm(write, first, last)
-                              : (shm.known && !write ? "" : kind_in_database(write, first, last));
+    const char* kind =
+        in_shm ? kind_in_shm(write, first, last) : (shm.known && !write ? "" : kind_in_database(write, first, last));
     if (*kind == '\0') continue;
     const std::string holder = (pid == "-1" ? std::string("another program") : "process " + pid) + " (" + kind + ")";
     bool seen = false;

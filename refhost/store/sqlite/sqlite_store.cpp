@@ -26,9 +26,17 @@ SqliteStore::SqliteStore(const StoreAddress& address)
 std::vector<std::string> SqliteStore::verify() {
   // SQLite's quick check: every page and record well formed, keys in order, no page lost or
   // used twice; it does not compare indexes with their tables.
+  // Some damage stops the check itself: that is a finding too.
   std::vector<std::string> faults;
   Statement check(db_.handle(), "PRAGMA quick_check");
-  while (check.step()) {
+  for (;;) {
+    const int rc = sqlite3_step(check.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) {
+      faults.push_back(std::string("the check stopped: ") + sqlite3_errmsg(db_.handle()));
+      break;
+    }
+    if (rc != SQLITE_ROW) db_.fail(rc, "PRAGMA quick_check failed");
     const std::string line(column_text(check.get(), 0));
     if (line != "ok") faults.push_back(line);
   }

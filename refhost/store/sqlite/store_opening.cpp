@@ -51,7 +51,8 @@ std::vector<std::string> roll_back_cut_off_commit(const std::string& path, const
         "), which must be rolled back before the database can be read; that takes write access to " + path +
         " and its folder " + folder_of(path) + ", and this run has none (" + e.what() +
         "). Run cuopr-host liquidate once as a user who may write there (with or without --commit, it rolls "
-        "the journal back), or open the database read-write with the sqlite3 shell: sqlite3 " + path +
+        "the journal back), or open the database read-write with the sqlite3 shell: sqlite3 " +
+        path +
         " 'PRAGMA schema_version'. Do not delete the journal: it holds the only copy of the pages that the "
         "cut-off commit overwrote");
   }
@@ -68,7 +69,8 @@ void explain_unreadable(const std::string& path, int code, const std::exception&
     throw std::runtime_error(
         "cannot read " + path + " (" + failure.what() + "): a database in WAL mode needs " + path +
         "-shm beside it, which is not there, and SQLite cannot make it because this run may not write to the "
-        "folder " + folder + ". Let this user write to " + folder +
+        "folder " +
+        folder + ". Let this user write to " + folder +
         ", or have a user who may write there take the database out of WAL mode: sqlite3 " + path +
         " 'PRAGMA journal_mode=DELETE' (its data stay as they are)");
 }
