@@ -5,6 +5,7 @@
 
 #include "host/host_records.h"
 #include "host/storage_forms.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::bench {
 namespace {
@@ -55,14 +56,7 @@ void CUOPR_CALL o_sldmsp(void* context, const cuopr_text*, const cuopr_text*, do
 }
 
 std::uint32_t CUOPR_CALL fnsqlfmt(void*, const cuopr_text* value, char* out, std::uint32_t capacity) {
-  // The bench's codes hold no quote: the literal is the value in quotes.
-  const std::uint32_t length = value->size + 2;
-  if (capacity >= length) {
-    out[0] = '\'';
-    std::memcpy(out + 1, value->data, value->size);
-    out[length - 1] = '\'';
-  }
-  return length;
+  return refhost::sql_quote(std::string_view(value->data, value->size), out, capacity);
 }
 
 std::uint8_t CUOPR_CALL o_cnshsl(void*) { return 0; }
@@ -103,7 +97,9 @@ MemoryHost::MemoryHost(Path path) {
            rru_append,
            tab_n_append,
            stop_prompt,
-           clipboard_set};
+           clipboard_set,
+           nullptr,
+           nullptr};
 
   records = {bytes(entry), bytes(msp), bytes(cmp), bytes(cpr),  bytes(tnm),
              bytes(hsl),   bytes(lib), bytes(rru), bytes(entry)};

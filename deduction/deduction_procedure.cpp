@@ -4,6 +4,9 @@
 // movements. NOTE: the balance is fetched again after the interest steps and replaces theirs.
 #include "deduction/deduction_procedure.h"
 
+#include <new>
+#include <optional>
+
 #include "deduction/steps.h"
 #include "deduction/working_state.h"
 #include "host/host_routines.h"
@@ -12,8 +15,8 @@
 namespace cuopr {
 namespace {
 
-// The procedure looks its records up afresh after each step routine that it runs and keeps
-// them only until it runs the next.
+// The procedure's own part works on the records that the call found, and checked, when it
+// started; each step routine looks its records up afresh when it starts.
 
 bool is_s(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
 
@@ -54,9 +57,9 @@ void add_row(const cuopr_host_api& host, const TabNEntry& entry, std::string_vie
 
 // The capital concept's variables, the base installment, and the interest or class-P step
 // that the loan's class calls for.
-void base_installment_and_interest(WorkingState& s) {
-  const CmpRecord cmp = current_cmp(s.host);
-  const MspRecord msp = current_msp(s.host);
+void base_installment_and_interest(WorkingState& s, const CallRecords& records) {
+  const CmpRecord cmp = records.cmp;
+  const MspRecord msp = records.msp;
   const std::string_view cpto_k = cmp.CPTO_K();
   std::array<char, 5> answer;
   s.BaseDev.store(VARCPTGEN(s.host, cpto_k, "MSP:BaseDev", answer));
@@ -64,7 +67,7 @@ void base_installment_and_interest(WorkingState& s) {
   if (s.tracing()) write_start_line(s, msp, cpto_k);
 
   const double cuota = msp.Cuota();
-  const double base = current_hsl(s.host).Base();
+  const double base = records.hsl.Base();
   s.CuotaK = cuota > 100.0 ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
   if (is_s(s.BaseDev)) s.CuotaK = cuota;
   if (s.tracing()) write_base_line(s);
@@ -78,22 +81,22 @@ void base_installment_and_interest(WorkingState& s) {
 
 // The not-positive rule and the balance cap. Returns true when the loan has a capital
 // concept, whose movements are then totalled.
-bool cap_by_balance(WorkingState& s) {
+bool cap_by_balance(WorkingState& s, const CallRecords& records) {
   if (!(s.CuotaK > 0.0)) {
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
   }
-  const std::string_view cpto_k = current_cmp(s.host).CPTO_K();
-  s.SldTtl = O_SLDMSP(s.host, current_msp(s.host).N_PRESTAMO(), cpto_k);
+  const std::string_view cpto_k = records.cmp.CPTO_K();
+  s.SldTtl = O_SLDMSP(s.host, records.msp.N_PRESTAMO(), cpto_k);
   if (!is_s(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
   if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
   return !is_blank(cpto_k);
 }
 
 // The movement cap and the rows: capital, interest, and the additional charge.
-void add_rows(WorkingState& s, bool capital_part) {
-  const CmpRecord cmp = current_cmp(s.host);
-  const TabNEntry entry = tab_n_entry(s.host);
+void add_rows(WorkingState& s, const CallRecords& records, bool capital_part) {
+  const CmpRecord cmp = records.cmp;
+  const TabNEntry entry = records.tab_n;
   if (capital_part) {
     if (!is_s(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
     const std::string_view cpto_k = cmp.CPTO_K();
@@ -103,28 +106,35 @@ void add_rows(WorkingState& s, bool capital_part) {
   if (s.Interes > 0.0) add_row(s.host, entry, cmp.CPTO_I(), s.Interes);
 
   s.CargoAd = 0.0;
-  if (is_blank(cmp.CPTO_A()) || !(current_msp(s.host).Porc_Cargo() > 0.0)) return;
+  if (is_blank(cmp.CPTO_A()) || !(records.msp.Porc_Cargo() > 0.0)) return;
   additional_charge(s);
-  if (s.CargoAd > 0.0) add_row(s.host, tab_n_entry(s.host), current_cmp(s.host).CPTO_A(), s.CargoAd);
+  if (s.CargoAd > 0.0) add_row(s.host, entry, cmp.CPTO_A(), s.CargoAd);
 }
 
 }  // namespace
 
-void run_deduction_procedure(const cuopr_host_api& host) {
-  WorkingState state(host);
-  if (O_CNSHSL(host) != 0) return;
+bool run_deduction_procedure(const cuopr_host_api& host, const CallRecords& records) {
+  std::optional<WorkingState> working_state;
+  try {
+    working_state.emplace(host);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  WorkingState& state = *working_state;
+  if (O_CNSHSL(host) != 0) return true;
 
-  base_installment_and_interest(state);
+  base_installment_and_interest(state, records);
   if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
   installment_type_adjustment(state);
   if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
-  const bool capital_part = cap_by_balance(state);
+  const bool capital_part = cap_by_balance(state, records);
   if (capital_part) {
     state.TotLib = 0.0;
     loan_movement_total(state);
-    if (state.program_ending) return;
+    if (state.program_ending) return true;
   }
-  add_rows(state, capital_part);
+  add_rows(state, records, capital_part);
+  return true;
 }
 
 }  // namespace cuopr

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "cuopr/host_api.h"
+#include "host/call_check.h"
 
 namespace cuopr {
 
-void run_deduction_procedure(const cuopr_host_api& host);
+// With the records that the call found when it started (check_call). Returns false, having
+// done nothing, when the working state cannot be allocated.
+bool run_deduction_procedure(const cuopr_host_api& host, const CallRecords& records);
 
 }  // namespace cuopr

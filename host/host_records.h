@@ -1,11 +1,12 @@
 // The fields of the host's records that the module touches, each at its offset and in its
-// storage form. The offsets belong to the host's shared record formats; the bytes between
-// them are other fields of the host's, which the module neither reads nor writes.
+// storage form, as cuopr/records.h places them for every host; here with the module's
+// accessors, which read and write them through the storage forms of host/storage_forms.h.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "cuopr/records.h"
 #include "host/calendar.h"
 #include "host/storage_forms.h"
 
@@ -17,56 +18,56 @@ struct TextField {
 };
 
 namespace msp {
-inline constexpr TextField EMPLEADO{0, 21};
-inline constexpr TextField N_PRESTAMO{21, 57};
-inline constexpr std::uint32_t F_Prestamo = 78;
-inline constexpr std::uint32_t Valor = 82;
-inline constexpr std::uint32_t Valor_P = 98;
-inline constexpr TextField Clase{127, 2};
-inline constexpr std::uint32_t I = 129;
-inline constexpr std::uint32_t Per_I = 145;
-inline constexpr std::uint32_t F_Ult_Int = 161;
-inline constexpr std::uint32_t Cuota = 167;
-inline constexpr std::uint32_t Porc_Cargo = 175;
-inline constexpr TextField Base_Dias{185, 15};
+inline constexpr TextField EMPLEADO{CUOPR_MSP_EMPLEADO_OFFSET, CUOPR_MSP_EMPLEADO_WIDTH};
+inline constexpr TextField N_PRESTAMO{CUOPR_MSP_N_PRESTAMO_OFFSET, CUOPR_MSP_N_PRESTAMO_WIDTH};
+inline constexpr std::uint32_t F_Prestamo = CUOPR_MSP_F_PRESTAMO_OFFSET;
+inline constexpr std::uint32_t Valor = CUOPR_MSP_VALOR_OFFSET;
+inline constexpr std::uint32_t Valor_P = CUOPR_MSP_VALOR_P_OFFSET;
+inline constexpr TextField Clase{CUOPR_MSP_CLASE_OFFSET, CUOPR_MSP_CLASE_WIDTH};
+inline constexpr std::uint32_t I = CUOPR_MSP_I_OFFSET;
+inline constexpr std::uint32_t Per_I = CUOPR_MSP_PER_I_OFFSET;
+inline constexpr std::uint32_t F_Ult_Int = CUOPR_MSP_F_ULT_INT_OFFSET;
+inline constexpr std::uint32_t Cuota = CUOPR_MSP_CUOTA_OFFSET;
+inline constexpr std::uint32_t Porc_Cargo = CUOPR_MSP_PORC_CARGO_OFFSET;
+inline constexpr TextField Base_Dias{CUOPR_MSP_BASE_DIAS_OFFSET, CUOPR_MSP_BASE_DIAS_WIDTH};
 }  // namespace msp
 
 namespace cmp {
-inline constexpr TextField CPTO_K{36, 5};
-inline constexpr TextField CPTO_I{46, 5};
-inline constexpr std::uint32_t AjusteSld = 51;
-inline constexpr TextField CPTO_A{69, 5};
-inline constexpr std::uint32_t Valor_Min = 82;
+inline constexpr TextField CPTO_K{CUOPR_CMP_CPTO_K_OFFSET, CUOPR_CMP_CPTO_K_WIDTH};
+inline constexpr TextField CPTO_I{CUOPR_CMP_CPTO_I_OFFSET, CUOPR_CMP_CPTO_I_WIDTH};
+inline constexpr std::uint32_t AjusteSld = CUOPR_CMP_AJUSTESLD_OFFSET;
+inline constexpr TextField CPTO_A{CUOPR_CMP_CPTO_A_OFFSET, CUOPR_CMP_CPTO_A_WIDTH};
+inline constexpr std::uint32_t Valor_Min = CUOPR_CMP_VALOR_MIN_OFFSET;
 }  // namespace cmp
 
 namespace cpr {
-inline constexpr std::uint32_t F_Ini = 203;
-inline constexpr std::uint32_t F_Fin = 207;
+inline constexpr std::uint32_t F_Ini = CUOPR_CPR_F_INI_OFFSET;
+inline constexpr std::uint32_t F_Fin = CUOPR_CPR_F_FIN_OFFSET;
 }  // namespace cpr
 
 namespace tnm {
-inline constexpr std::uint32_t Divisor = 36;
-inline constexpr std::uint32_t Factor = 44;
-inline constexpr std::uint32_t Dias_Max = 52;
+inline constexpr std::uint32_t Divisor = CUOPR_TNM_DIVISOR_OFFSET;
+inline constexpr std::uint32_t Factor = CUOPR_TNM_FACTOR_OFFSET;
+inline constexpr std::uint32_t Dias_Max = CUOPR_TNM_DIAS_MAX_OFFSET;
 }  // namespace tnm
 
 namespace hsl {
-inline constexpr std::uint32_t Base = 29;
+inline constexpr std::uint32_t Base = CUOPR_HSL_BASE_OFFSET;
 }  // namespace hsl
 
 namespace lib {
-inline constexpr std::uint32_t Valor = 64;
-inline constexpr std::uint32_t Abono = 72;
-inline constexpr TextField Marca{82, 18};
+inline constexpr std::uint32_t Valor = CUOPR_LIB_VALOR_OFFSET;
+inline constexpr std::uint32_t Abono = CUOPR_LIB_ABONO_OFFSET;
+inline constexpr TextField Marca{CUOPR_LIB_MARCA_OFFSET, CUOPR_LIB_MARCA_WIDTH};
 }  // namespace lib
 
 namespace rru {
-inline constexpr TextField Texto{0, 1500};
+inline constexpr TextField Texto{CUOPR_RRU_TEXTO_OFFSET, CUOPR_RRU_TEXTO_WIDTH};
 }  // namespace rru
 
 namespace tab_n {
-inline constexpr TextField TN_Cpto{0, 5};
-inline constexpr std::uint32_t TN_Valor = 13;
+inline constexpr TextField TN_Cpto{CUOPR_TAB_N_TN_CPTO_OFFSET, CUOPR_TAB_N_TN_CPTO_WIDTH};
+inline constexpr std::uint32_t TN_Valor = CUOPR_TAB_N_TN_VALOR_OFFSET;
 }  // namespace tab_n
 
 inline std::string_view text_of(RecordBytes r, TextField f) { return read_nul_text(r, f.offset, f.width); }

@@ -16,14 +16,6 @@ std::string read_whole_text(const cuopr_host_api& host, Reader reader) {
 
 }  // namespace
 
-bool host_table_usable(const cuopr_host_api* api) {
-  return api != nullptr && api->version >= 1 && api->size >= sizeof(cuopr_host_api) &&
-         api->real_size == sizeof(double) && api->long_size == sizeof(std::int32_t) && api->record && api->varcptgen &&
-         api->leervsv && api->o_sldmsp && api->fnsqlfmt && api->o_cnshsl && api->lib_sql && api->lib_next &&
-         api->last_error && api->lib_file_error && api->rru_append && api->tab_n_append && api->stop_prompt &&
-         api->clipboard_set;
-}
-
 std::string_view LEERVSV(const cuopr_host_api& host, std::string_view name, std::string_view description,
                          std::string_view value_type, std::string_view default_value, std::span<char> out) {
   const cuopr_text n = as_text(name), d = as_text(description), t = as_text(value_type), v = as_text(default_value),

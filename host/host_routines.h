@@ -13,9 +13,6 @@
 
 namespace cuopr {
 
-// True when the table is one the module can call: version, size, numeric types, entries.
-bool host_table_usable(const cuopr_host_api* api);
-
 inline RecordBytes record_of(const cuopr_host_api& host, cuopr_record_id id) {
   std::uint32_t size = 0;
   std::uint8_t* data = host.record(host.context, id, &size);

@@ -1,7 +1,6 @@
 #include "host/storage_forms.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace cuopr {
@@ -12,7 +11,7 @@ template <std::size_t W>
 std::array<std::uint8_t, W> read_bytes(RecordBytes record, std::uint32_t offset) {
   std::array<std::uint8_t, W> out{};
   if (record.data != nullptr && offset <= record.size && record.size - offset >= W) {
-    std::memcpy(out.data(), record.data + offset, W);  // inside: a big-endian machine reads it here
+    std::memcpy(out.data(), record.data + offset, W);
   } else if (record.data != nullptr && offset < record.size) {
     const std::size_t available = std::min<std::size_t>(W, record.size - offset);
     std::memcpy(out.data(), record.data + offset, available);
@@ -36,26 +35,11 @@ std::uint32_t width_inside(RecordBytes record, std::uint32_t offset, std::uint32
 }  // namespace
 
 double read_real_cut(RecordBytes record, std::uint32_t offset) {
-  const auto raw = read_bytes<8>(record, offset);
-  std::uint64_t bits = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&bits, raw.data(), sizeof bits);
-  } else {
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | raw[static_cast<std::size_t>(i)];
-  }
-  return std::bit_cast<double>(bits);
+  return cuopr_get_real(read_bytes<8>(record, offset).data());
 }
 
 std::int32_t read_long_cut(RecordBytes record, std::uint32_t offset) {
-  const auto raw = read_bytes<4>(record, offset);
-  std::uint32_t bits = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&bits, raw.data(), sizeof bits);
-  } else {
-    bits = static_cast<std::uint32_t>(raw[0]) | (static_cast<std::uint32_t>(raw[1]) << 8) |
-           (static_cast<std::uint32_t>(raw[2]) << 16) | (static_cast<std::uint32_t>(raw[3]) << 24);
-  }
-  return static_cast<std::int32_t>(bits);
+  return cuopr_get_long(read_bytes<4>(record, offset).data());
 }
 
 DateBytes read_date_bytes_cut(RecordBytes record, std::uint32_t offset) { return read_bytes<4>(record, offset); }
@@ -70,20 +54,14 @@ std::string_view read_nul_text_cut(RecordBytes record, std::uint32_t offset, std
 }
 
 void write_real_cut(RecordBytes record, std::uint32_t offset, double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
   std::array<std::uint8_t, 8> raw;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(raw.data(), &bits, sizeof bits);
-  } else {
-    for (std::size_t i = 0; i < 8; ++i) raw[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  }
+  cuopr_put_real(raw.data(), value);
   write_bytes(record, offset, raw);
 }
 
 void write_long_cut(RecordBytes record, std::uint32_t offset, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  const std::array<std::uint8_t, 4> raw{static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
-                                        static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
+  std::array<std::uint8_t, 4> raw;
+  cuopr_put_long(raw.data(), value);
   write_bytes(record, offset, raw);
 }
 

@@ -1,7 +1,9 @@
 // Storage forms of the host's record fields: REAL (8-byte IEEE double), LONG (32-bit signed),
-// DATE (day, month, 16-bit year), NUL text of n and fixed text of n, all little-endian.
-// Every access is bounded by the buffer that the host handed over: bytes past its end read
-// as zeros and are never written, whatever offset a layout names.
+// DATE (day, month, 16-bit year), NUL text of n and fixed text of n, all little-endian, with
+// the byte order of cuopr/records.h. Every access is bounded by the buffer that the host
+// handed over: bytes past its end read as zeros and are never written, whatever offset a
+// layout names (a call checks the sizes first; this is for a host that changes its buffers
+// during a call).
 #pragma once
 
 #include <array>
@@ -11,13 +13,16 @@
 #include <cstring>
 #include <string_view>
 
+#include "cuopr/records.h"
+
 namespace cuopr {
 
 // A host record buffer: the calling thread's instance, as the host reported it. A missing
-// buffer has no data and a size of 0.
+// buffer has no data and a size of 0 (RecordBytes{}). Left without initializers, so that the
+// records of a call are written once, by their look-ups.
 struct RecordBytes {
-  std::uint8_t* data = nullptr;
-  std::uint32_t size = 0;
+  std::uint8_t* data;
+  std::uint32_t size;
 };
 
 using DateBytes = std::array<std::uint8_t, 4>;
@@ -38,20 +43,12 @@ void write_long_cut(RecordBytes record, std::uint32_t offset, std::int32_t value
 inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 inline double read_real(RecordBytes record, std::uint32_t offset) {
-  if (kLittleEndian && field_inside(record, offset, 8)) {
-    double value;
-    std::memcpy(&value, record.data + offset, sizeof value);
-    return value;
-  }
+  if (field_inside(record, offset, 8)) return cuopr_get_real(record.data + offset);
   return read_real_cut(record, offset);
 }
 
 inline std::int32_t read_long(RecordBytes record, std::uint32_t offset) {
-  if (kLittleEndian && field_inside(record, offset, 4)) {
-    std::int32_t value;
-    std::memcpy(&value, record.data + offset, sizeof value);
-    return value;
-  }
+  if (field_inside(record, offset, 4)) return cuopr_get_long(record.data + offset);
   return read_long_cut(record, offset);
 }
 
@@ -96,16 +93,16 @@ inline std::string_view read_nul_text(RecordBytes record, std::uint32_t offset, 
 }
 
 inline void write_real(RecordBytes record, std::uint32_t offset, double value) {
-  if (kLittleEndian && field_inside(record, offset, 8)) {
-    std::memcpy(record.data + offset, &value, sizeof value);
+  if (field_inside(record, offset, 8)) {
+    cuopr_put_real(record.data + offset, value);
     return;
   }
   write_real_cut(record, offset, value);
 }
 
 inline void write_long(RecordBytes record, std::uint32_t offset, std::int32_t value) {
-  if (kLittleEndian && field_inside(record, offset, 4)) {
-    std::memcpy(record.data + offset, &value, sizeof value);
+  if (field_inside(record, offset, 4)) {
+    cuopr_put_long(record.data + offset, value);
     return;
   }
   write_long_cut(record, offset, value);

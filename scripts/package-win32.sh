@@ -22,6 +22,7 @@ files = [
     ("build/mingw32/libcuoprhost.dll.a", "libcuoprhost.dll.a"),
     ("build/mingw32/cuoprhost.def", "cuoprhost.def"),
     ("include/cuopr/host_api.h", "include/cuopr/host_api.h"),
+    ("include/cuopr/records.h", "include/cuopr/records.h"),
     ("packaging/README-win32.txt", "README-win32.txt"),
 ]
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:

@@ -86,7 +86,7 @@ import sys
 import zipfile
 
 wanted = {"cuopr.dll", "cuoprhost.dll", "libcuoprhost.dll.a", "cuoprhost.def",
-          "include/cuopr/host_api.h", "README-win32.txt"}
+          "include/cuopr/host_api.h", "include/cuopr/records.h", "README-win32.txt"}
 names = {n.removeprefix("cuopr-win32/") for n in zipfile.ZipFile(sys.argv[1]).namelist()}
 if names != wanted:
     sys.exit(f"FAIL: {sys.argv[1]} holds {sorted(names)}, wanted {sorted(wanted)}")

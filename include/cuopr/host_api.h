@@ -5,22 +5,57 @@
  * reads or changes of the host goes through the table below, which the host hands to the
  * host-side library (cuoprhost) with cuopr_host_bind() before it calls the procedure. The
  * table is plain C, so a host written in C, in another language or with another compiler
- * can fill it in.
+ * can fill it in. Where each field of the records lies: cuopr/records.h.
  *
  * Rules of the table:
  * - Entries are only ever appended, under a comment naming the version that added them.
  *   A host sets `version` to the CUOPR_HOST_API_VERSION it was built with and `size` to
  *   sizeof(cuopr_host_api) of its build; the module calls nothing before it has checked both,
- *   and the sizes of its numeric types.
- * - Texts are bytes in the host's code page with an explicit length; they hold no terminator
- *   and need none. A routine that answers a text writes at most `capacity` bytes of it into
- *   `out` and returns the answer's full length (the caller keeps only what fits).
+ *   and the sizes of its numeric types. A version-1 table (size CUOPR_HOST_API_V1_SIZE) is
+ *   still accepted; it has none of the entries of version 2.
  * - Every entry runs on the calling thread and returns to it; none may throw or longjmp.
+ *
+ * Texts:
+ * - Texts are bytes in the host's code page with an explicit length; they hold no terminator
+ *   and need none.
+ * - A text that the module hands to an entry (a cuopr_text argument) stays valid until that
+ *   entry returns, with one exception: the statement of lib_sql stays valid and unchanged
+ *   until CUOPR@F returns, so a host may run it as late as the first lib_next.
+ * - A routine that answers a text writes at most `capacity` bytes of it into `out` (which
+ *   is NULL when capacity is 0) and returns the answer's full length; the module keeps only
+ *   what fits, and then only what the field that stores it holds. Capacities the module offers:
+ *     varcptgen, leervsv   5 bytes; kept: 5 of "MSP:BaseDev", 4 of "MSP:Debug" and
+ *                          "MSP:DebugInt" (fixed texts), 4 of "MSP:TipoCuota" and
+ *                          "MSP:TpCalcInt" (NUL texts of 5); the rest is cut, silently, as
+ *                          the fields of the working state cut it
+ *     fnsqlfmt             the room left in the statement, which holds at most 10039 bytes:
+ *                          a literal that no longer fits is cut there, and once the statement
+ *                          is full the next literal is asked for with capacity 0
+ *     last_error, lib_file_error   any length: asked first with capacity 0 for the length,
+ *                          then with that capacity
+ *   The statement reads up to the first NUL that a literal brings in, and loses its trailing
+ *   blanks.
+ * - A record buffer that `record` answers must stay valid, at the size it reported, until
+ *   CUOPR@F returns; the module looks each one up again at every step of a call.
+ *
+ * Threads: one call at a time in the whole process. The queue's entry buffer is one for the
+ * process, so a host never runs CUOPR@F on two threads at once, nor calls it from inside one
+ * of its entries. A second call that starts while one is running is refused (it does
+ * nothing and says so: CUOPR_REFUSED_BUSY); the call that was running goes on unharmed.
+ *
+ * Refusals: a call that the module cannot make safely does nothing at all: it changes no
+ * byte of the host's, appends nothing and calls no entry but `record` (to look its buffers
+ * up) and `refused`. The code is kept for the calling thread (cuopr_host_last_refusal(), 0
+ * after a call that ran) and, when the table is usable and has the entry, handed to
+ * `refused`. A host that wants to know checks cuopr_host_last_refusal() after each call.
  */
 #ifndef CUOPR_HOST_API_H
 #define CUOPR_HOST_API_H
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include "cuopr/records.h" /* the fields of each record, the minimum and the reference sizes */
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,7 +73,7 @@ extern "C" {
 #define CUOPR_HOSTLIB_API __attribute__((visibility("default")))
 #endif
 
-#define CUOPR_HOST_API_VERSION 1
+#define CUOPR_HOST_API_VERSION 2
 
 /* Record buffers, as the `record` entry names them. */
 enum cuopr_record_id {
@@ -52,18 +87,6 @@ enum cuopr_record_id {
   CUOPR_RECORD_TAB_N = 8 /* entry buffer of the result queue GLO:TAB_N (one per process) */
 };
 
-/* Sizes of the records of the reference host. The module needs at least the bytes up to the
- * end of the last field that it touches; a buffer shorter than that reads as zeros past its
- * end and is never written past its end. */
-#define CUOPR_MSP_SIZE 200
-#define CUOPR_CMP_SIZE 96
-#define CUOPR_CPR_SIZE 216
-#define CUOPR_TNM_SIZE 64
-#define CUOPR_HSL_SIZE 40
-#define CUOPR_LIB_SIZE 184
-#define CUOPR_RRU_SIZE 1504
-#define CUOPR_TAB_N_SIZE 32
-
 /* Answers of the stop prompt. */
 #define CUOPR_STOP_GO_ON 0
 #define CUOPR_STOP_END 1
@@ -72,6 +95,25 @@ typedef struct cuopr_text {
   const char* data; /* may be NULL when size is 0 */
   uint32_t size;    /* in bytes */
 } cuopr_text;
+
+/* Kinds of the value of a note. */
+enum cuopr_note_kind {
+  CUOPR_NOTE_REAL = 1,       /* `real` */
+  CUOPR_NOTE_LONG = 2,       /* `whole` */
+  CUOPR_NOTE_DAY_NUMBER = 3, /* `whole`: a date as a day number, 0 for no date */
+  CUOPR_NOTE_TEXT = 4,       /* `text` */
+  CUOPR_NOTE_DECISION = 5    /* `whole`: 1 when the rule applied, 0 when not */
+};
+
+/* One value that a step took or one rule that it decided. Reserved: no note is made yet. */
+typedef struct cuopr_note {
+  cuopr_text step; /* the step */
+  cuopr_text name; /* the value's or the rule's name */
+  int32_t kind;    /* enum cuopr_note_kind */
+  int32_t whole;
+  double real;
+  cuopr_text text;
+} cuopr_note;
 
 typedef struct cuopr_host_api {
   /* version 1 */
@@ -128,13 +170,29 @@ typedef struct cuopr_host_api {
 
   /* Places a text on the clipboard. */
   void(CUOPR_CALL* clipboard_set)(void* context, const cuopr_text* text);
+
+  /* version 2: both entries may be NULL */
+
+  /* Told of a refused call: its code and cuopr_host_refusal_message(code), a NUL-terminated
+   * text valid while the library is loaded. Called on the refused call's thread, which for
+   * CUOPR_REFUSED_BUSY may be another thread than that of the call that is running: keep it
+   * to recording the refusal. Never called when the table itself is what is wrong. */
+  void(CUOPR_CALL* refused)(void* context, int32_t code, const char* message);
+
+  /* Reserved for the notes of the module's steps (the values it takes and the rules that
+   * decide); the module does not call it yet. */
+  void(CUOPR_CALL* note)(void* context, const cuopr_note* note);
 } cuopr_host_api;
+
+/* The size of a version-1 table: everything before `refused`. */
+#define CUOPR_HOST_API_V1_SIZE offsetof(cuopr_host_api, refused)
 
 /* Results of cuopr_host_bind. */
 #define CUOPR_BIND_OK 0
-#define CUOPR_BIND_NULL_ENTRY 1    /* an entry of the table is NULL */
-#define CUOPR_BIND_OLD_VERSION 2   /* version or size is below what this library needs */
+#define CUOPR_BIND_NULL_ENTRY 1    /* an entry of the table that its version requires is NULL */
+#define CUOPR_BIND_OLD_VERSION 2   /* version 0, or size below that of the table of its version */
 #define CUOPR_BIND_NUMERIC_TYPES 3 /* real_size or long_size differ from the module's */
+#define CUOPR_BIND_DURING_CALL 4   /* a call of CUOPR@F is running: bind before or after it */
 
 /* Binds the host's table for the whole process (NULL unbinds). The table is used in place and
  * must stay valid while it is bound. Returns CUOPR_BIND_OK, or a code that
@@ -146,6 +204,37 @@ CUOPR_HOSTLIB_API const cuopr_host_api* CUOPR_CALL cuopr_host_bound(void);
 
 /* A plain message for a result of cuopr_host_bind. */
 CUOPR_HOSTLIB_API const char* CUOPR_CALL cuopr_host_bind_message(int32_t code);
+
+/* Refusals of a call of CUOPR@F. A refused call did nothing: no byte of the host's changed,
+ * nothing was appended, no entry but `record` and `refused` was called. */
+#define CUOPR_REFUSAL_NONE 0          /* the call ran */
+#define CUOPR_REFUSED_NOT_BOUND 1     /* no table is bound (in this copy of cuoprhost) */
+#define CUOPR_REFUSED_TABLE_VERSION 2 /* the bound table's version or size was changed to one it cannot have */
+#define CUOPR_REFUSED_NUMERIC_TYPES 3 /* the bound table's real_size or long_size was changed */
+#define CUOPR_REFUSED_EMPTY_ENTRY 4   /* an entry of the bound table that its version requires was set to NULL */
+#define CUOPR_REFUSED_BUSY 5      /* a call was running already: on another thread, or this one came from an entry */
+#define CUOPR_REFUSED_NO_MEMORY 6 /* the working state could not be allocated */
+/* The record buffer of a record id: CUOPR_REFUSED_NO_RECORD + id when `record` answered NULL
+ * (101 MSP ... 108 TAB_N), CUOPR_REFUSED_SHORT_RECORD + id when it is shorter than the
+ * record's CUOPR_<RECORD>_MIN_SIZE of cuopr/records.h (201 MSP ... 208 TAB_N). Every record is
+ * required: a host that keeps no trace still gives an RRU buffer of 1500 bytes. */
+#define CUOPR_REFUSED_NO_RECORD 100
+#define CUOPR_REFUSED_SHORT_RECORD 200
+
+/* The refusal of the last call of CUOPR@F on the calling thread: CUOPR_REFUSAL_NONE after a
+ * call that ran (and before any call). */
+CUOPR_HOSTLIB_API int32_t CUOPR_CALL cuopr_host_last_refusal(void);
+
+/* A plain message for a refusal code; NUL-terminated, valid while the library is loaded. */
+CUOPR_HOSTLIB_API const char* CUOPR_CALL cuopr_host_refusal_message(int32_t code);
+
+/* The module's side of a call; a host never calls these. cuopr_host_call_begin() marks a call
+ * as running and gives the bound table, or records the refusal and gives NULL; a begun call
+ * ends with cuopr_host_call_end() when it ran, or cuopr_host_call_refused() when the module
+ * refuses it after its own checks. */
+CUOPR_HOSTLIB_API const cuopr_host_api* CUOPR_CALL cuopr_host_call_begin(void);
+CUOPR_HOSTLIB_API void CUOPR_CALL cuopr_host_call_end(void);
+CUOPR_HOSTLIB_API void CUOPR_CALL cuopr_host_call_refused(const cuopr_host_api* api, int32_t code);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 #include "refhost/cases/case_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "host/host_records.h"
 #include "host/storage_forms.h"
 #include "refhost/session/date_text.h"
+#include "refhost/text/hex_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -197,16 +199,34 @@ LibRow parse_lib_row(const json& j, const std::string& path) {
   return row;
 }
 
-std::string hex_of(const Bytes& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const auto b : bytes) {
-    out.push_back(kDigits[b >> 4]);
-    out.push_back(kDigits[b & 0xF]);
+// "record_sizes": {"MSP": 170, "RRU": null}: each a size below the host's own, or null for
+// no buffer at all.
+std::vector<GivenRecordSize> parse_record_sizes(const json& j) {
+  static const std::pair<const char*, std::pair<std::int32_t, std::uint32_t>> kRecords[] = {
+      {"MSP", {CUOPR_RECORD_MSP, CUOPR_MSP_SIZE}}, {"CMP", {CUOPR_RECORD_CMP, CUOPR_CMP_SIZE}},
+      {"CPR", {CUOPR_RECORD_CPR, CUOPR_CPR_SIZE}}, {"TNM", {CUOPR_RECORD_TNM, CUOPR_TNM_SIZE}},
+      {"HSL", {CUOPR_RECORD_HSL, CUOPR_HSL_SIZE}}, {"LIB", {CUOPR_RECORD_LIB, CUOPR_LIB_SIZE}},
+      {"RRU", {CUOPR_RECORD_RRU, CUOPR_RRU_SIZE}}, {"TAB_N", {CUOPR_RECORD_TAB_N, CUOPR_TAB_N_SIZE}}};
+  require_object(j, "record_sizes");
+  std::vector<GivenRecordSize> sizes;
+  for (const auto& [name, value] : j.items()) {
+    const std::string path = "record_sizes." + name;
+    const auto* known = std::find_if(std::begin(kRecords), std::end(kRecords),
+                                     [&name = name](const auto& r) { return name == r.first; });
+    if (known == std::end(kRecords)) throw CaseError(path, "no such record");
+    const auto [id, full] = known->second;
+    if (value.is_null()) {
+      sizes.push_back({id, std::nullopt});
+      continue;
+    }
+    if (!value.is_number_unsigned() || value.get<std::uint64_t>() > full)
+      throw CaseError(path, "expected a size of 0 to " + std::to_string(full) + " bytes or null, got " + value.dump());
+    sizes.push_back({id, value.get<std::uint32_t>()});
   }
-  return out;
+  return sizes;
 }
+
+std::string hex_of(const Bytes& bytes) { return hex_text(bytes.data(), bytes.size(), HexDigits::lower); }
 
 }  // namespace
 
@@ -273,18 +293,14 @@ Case parse_case(const json& j) {
       c.queue_entry = parse_hex(value, key, CUOPR_TAB_N_SIZE);
     else if (key == "RRU")
       c.rru = parse_hex(value, key, CUOPR_RRU_SIZE);
+    else if (key == "record_sizes")
+      c.record_sizes = parse_record_sizes(value);
     else if (key == "name" || key == "description" || key == "comment")
       continue;
     else
       throw CaseError(key, "no such key in a case");
   }
   return c;
-}
-
-nlohmann::ordered_json amount_json(double amount) {
-  if (std::isnan(amount)) return "nan";
-  if (std::isinf(amount)) return amount > 0 ? "inf" : "-inf";
-  return amount;
 }
 
 json date_json(const std::array<std::uint8_t, 4>& date) {
@@ -306,11 +322,11 @@ nlohmann::ordered_json outcome_json(const Outcome& o) {
   out["stop_prompts"] = o.stop_prompts;
   out["clipboard"] = o.clipboard;
   out["ended"] = o.ended;
+  if (o.refusal == CUOPR_REFUSAL_NONE)
+    out["refused"] = nullptr;
+  else
+    out["refused"] = {{"code", o.refusal}, {"message", cuopr_host_refusal_message(o.refusal)}};
   return out;
-}
-
-std::string dump_json(const nlohmann::ordered_json& j, int indent) {
-  return j.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace cuopr::refhost

@@ -12,7 +12,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cuopr/host_api.h"
+#include "refhost/session/host_session.h"
 #include "refhost/session/queue_row.h"
+#include "refhost/text/json_text.h"
 
 namespace cuopr::refhost {
 
@@ -55,6 +57,7 @@ struct Case {
   bool stop_answer_end = false;
   Bytes queue_entry = Bytes(CUOPR_TAB_N_SIZE);
   Bytes rru = Bytes(CUOPR_RRU_SIZE);
+  std::vector<GivenRecordSize> record_sizes;
 };
 
 Case parse_case(const nlohmann::json& json);
@@ -70,14 +73,13 @@ struct Outcome {
   std::vector<std::string> stop_prompts;
   std::vector<std::string> clipboard;
   bool ended = false;
+  // The module's refusal of the call (cuopr_host_last_refusal): nothing else happened.
+  std::int32_t refusal = CUOPR_REFUSAL_NONE;
 };
 
 nlohmann::ordered_json outcome_json(const Outcome& outcome);
 
-// JSON forms shared with other readers of the host's data.
-nlohmann::ordered_json amount_json(double amount);
+// A DATE field: null when empty, "YYYY-MM-DD", or its four bytes when they form no date.
 nlohmann::json date_json(const std::array<std::uint8_t, 4>& date);
-// The text's bytes as they are, or U+FFFD for what is no UTF-8, as JSON output must be.
-std::string dump_json(const nlohmann::ordered_json& json, int indent);
 
 }  // namespace cuopr::refhost

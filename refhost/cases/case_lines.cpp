@@ -6,9 +6,9 @@
 
 namespace cuopr::refhost {
 
-bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
-                    const std::function<Outcome(const Case&)>& run) {
-  bool all_read = true;
+CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
+                            const std::function<Outcome(const Case&)>& run) {
+  CaseLinesRun result;
   std::string line;
   for (long number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -16,7 +16,13 @@ bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std:
     std::string error;
     try {
       const Case c = parse_case(nlohmann::json::parse(line));
-      out << dump_json(outcome_json(run(c)), -1) << '\n';
+      const Outcome outcome = run(c);
+      if (outcome.refusal != CUOPR_REFUSAL_NONE) {
+        err << program << ": line " << number << ": the module refused the call (refusal " << outcome.refusal
+            << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
+        result.any_refused = true;
+      }
+      out << dump_json(outcome_json(outcome), -1) << '\n';
       continue;
     } catch (const nlohmann::json::parse_error& e) {
       error = "line " + std::to_string(number) + ": not JSON: " + e.what();
@@ -25,10 +31,10 @@ bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std:
     }
     err << program << ": " << error << '\n';
     out << dump_json({{"error", error}}, -1) << '\n';
-    all_read = false;
+    result.all_read = false;
   }
   out.flush();
-  return all_read;
+  return result;
 }
 
 }  // namespace cuopr::refhost

@@ -12,8 +12,12 @@
 
 namespace cuopr::refhost {
 
-// True when every line could be read.
-bool run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
-                    const std::function<Outcome(const Case&)>& run);
+struct CaseLinesRun {
+  bool all_read = true;      // every line could be read
+  bool any_refused = false;  // the module refused a call (said on the error stream, with its line)
+};
+
+CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
+                            const std::function<Outcome(const Case&)>& run);
 
 }  // namespace cuopr::refhost

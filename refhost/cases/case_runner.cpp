@@ -16,6 +16,7 @@ Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry) {
   std::copy(c.rru.begin(), c.rru.end(), records.rru.begin());
 
   HostSession session(answers);
+  session.record_sizes = c.record_sizes;
   std::copy(c.queue_entry.begin(), c.queue_entry.end(), session.entry_buffer.begin());
   const bool end = c.stop_answer_end;
   session.stop_prompt_answer = [end](std::string_view) { return end; };
@@ -37,6 +38,7 @@ Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry) {
   o.stop_prompts = std::move(session.stop_prompts);
   o.clipboard = std::move(session.clipboard);
   o.ended = session.ended;
+  o.refusal = cuopr_host_last_refusal();
   return o;
 }
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <vector>
 
 #include "refhost/cli/commands.h"
 #include "refhost/demo/demo_payroll.h"
+#include "refhost/files/temporary_file.h"
 #include "refhost/store/sqlite/database.h"
 
 namespace cuopr::refhost {
@@ -27,20 +27,13 @@ int write_demo(const DemoOptions& o) {
     return kExitUsage;
   }
   // Built under a temporary name and renamed: a demo cut short leaves no half database.
-  std::string pattern = o.path + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
+  const TemporaryFile file = create_temporary_beside(o.path);
+  if (file.fd < 0) {
     std::cerr << "cuopr-host demo: cannot create a file next to " << o.path << '\n';
     return kExitFailed;
   }
-  // mkstemp makes the file private; the database gets the mode a new file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  const std::string temporary = name.data();
+  close(file.fd);
+  const std::string& temporary = file.name;
   try {
     DemoFigures figures;
     {

@@ -27,7 +27,7 @@ int init_database(const std::string& path) {
     try {
       Database db(path, false, true);
       empty_database = has_no_schema_objects(db);
-      missing = missing_schema_parts(db);
+      missing = schema_gaps(db);
     } catch (const std::exception& e) {
       std::cerr << "cuopr-host init: " << path << " is not empty and cannot be read as a database (" << e.what()
                 << "); it is left as it is\n";
@@ -38,8 +38,8 @@ int init_database(const std::string& path) {
       return kExitOk;
     }
     if (!empty_database) {
-      std::cerr << "cuopr-host init: " << path << " is not empty and is not a database of the host's schema (it lacks "
-                << missing.front().text() << (missing.size() > 1 ? " and more" : "") << "); it is left as it is\n";
+      std::cerr << "cuopr-host init: " << path << " is not empty and is not a database of the host's schema ("
+                << missing.front().text() << (missing.size() > 1 ? "; and more" : "") << "); it is left as it is\n";
       return kExitUsage;
     }
   }

@@ -21,6 +21,15 @@ struct RunCaseOptions {
 
 std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
 
+// A refused call is an error of the run, said with its message; its outcome is written all the
+// same, with "refused" set. True when the call was refused.
+bool report_refusal(const Outcome& outcome, const std::string& where) {
+  if (outcome.refusal == CUOPR_REFUSAL_NONE) return false;
+  std::cerr << "cuopr-host run-case: " << where << ": the module refused the call (refusal " << outcome.refusal
+            << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
+  return true;
+}
+
 int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   std::string text;
   if (options.file == "-") {
@@ -55,9 +64,14 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
     }
   }
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const auto& c : cases) out.push_back(outcome_json(run_case(c, entry)));
+  bool refused = false;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Outcome outcome = run_case(cases[i], entry);
+    refused |= report_refusal(outcome, options.file + (many ? ": case " + std::to_string(i + 1) : ""));
+    out.push_back(outcome_json(outcome));
+  }
   std::cout << dump_json(many ? out : out[0], 2) << '\n';
-  return kExitOk;
+  return refused ? kExitRefused : kExitOk;
 }
 
 }  // namespace
@@ -83,11 +97,13 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = kExitModule;
       return;
     }
-    status = options->jsonl ? (run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
-                                              [entry](const Case& c) { return run_case(c, entry); })
-                                   ? kExitOk
-                                   : kExitBadInput)
-                            : run_file(*options, entry);
+    if (!options->jsonl) {
+      status = run_file(*options, entry);
+      return;
+    }
+    const CaseLinesRun run = run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
+                                            [entry](const Case& c) { return run_case(c, entry); });
+    status = !run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk;
   });
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "refhost/liquidation/check/checked_payroll.h"
+#include "refhost/liquidation/check/finite_rows.h"
 #include "refhost/liquidation/output/atomic_file.h"
 #include "refhost/liquidation/output/run_summary.h"
 #include "refhost/liquidation/run/loan_runs.h"
@@ -19,6 +20,7 @@
 #include "refhost/session/module_loader.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/store.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -106,6 +108,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
         std::to_string(payroll.loans.size()) + " (" + loan_name(payroll.loans[end.loan]) +
         "); no output was written and nothing was committed");
     return LiquidationEnd::ended;
+  }
+  if (!collector.non_finite_rows().empty()) {
+    report_non_finite_rows(o.db_path, payroll, collector.non_finite_rows());
+    return LiquidationEnd::bad_data;
   }
 
   // A run that does not commit still says when the rows may mix two states of the data.

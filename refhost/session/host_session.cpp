@@ -6,6 +6,7 @@
 
 #include "host/host_records.h"
 #include "host/storage_forms.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -49,7 +50,13 @@ std::string_view current_employee() {
 
 uint8_t* CUOPR_CALL host_record(void* context, int32_t id, uint32_t* size) {
   auto& r = thread_records();
-  auto give = [size](auto& buffer) {
+  const auto& given = session_of(context).record_sizes;
+  auto give = [size, id, &given](auto& buffer) -> uint8_t* {
+    for (const auto& g : given) {
+      if (g.record_id != id) continue;
+      if (size) *size = g.size.value_or(0);
+      return g.size ? buffer.data() : nullptr;
+    }
     if (size) *size = static_cast<uint32_t>(buffer.size());
     return buffer.data();
   };
@@ -98,20 +105,7 @@ void CUOPR_CALL host_o_sldmsp(void* context, const cuopr_text* loan, const cuopr
 uint32_t CUOPR_CALL host_fnsqlfmt(void* context, const cuopr_text* value, char* out, uint32_t capacity) {
   auto& s = session_of(context);
   record_call(s, {"FNSQLFMT", view(value)});
-  // A standard SQL string literal: quotes around, each quote inside doubled.
-  const std::string_view text = view(value);
-  uint32_t length = 0;
-  auto put = [&](char c) {
-    if (out != nullptr && length < capacity) out[length] = c;
-    ++length;
-  };
-  put('\'');
-  for (const char c : text) {
-    if (c == '\'') put('\'');
-    put(c);
-  }
-  put('\'');
-  return length;
+  return sql_quote(view(value), out, capacity);
 }
 
 uint8_t CUOPR_CALL host_o_cnshsl(void* context) {
@@ -185,6 +179,12 @@ void CUOPR_CALL host_clipboard_set(void* context, const cuopr_text* text) {
   session_of(context).clipboard.emplace_back(view(text));
 }
 
+void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {
+  auto& s = session_of(context);
+  s.last_told_refusal = code;
+  ++s.refusals_told;
+}
+
 }  // namespace
 
 ThreadRecords& thread_records() {
@@ -212,6 +212,8 @@ HostSession::HostSession(HostAnswers& source) : answers(source) {
   table.tab_n_append = host_tab_n_append;
   table.stop_prompt = host_stop_prompt;
   table.clipboard_set = host_clipboard_set;
+  table.refused = host_refused;
+  table.note = nullptr;
 }
 
 HostSession::Binding::Binding(HostSession& session) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -16,6 +17,13 @@
 #include "refhost/session/queue_row.h"
 
 namespace cuopr::refhost {
+
+// A record buffer that the host hands over shorter than its own, or not at all: as a case
+// asks, to see the module refuse the call.
+struct GivenRecordSize {
+  std::int32_t record_id;
+  std::optional<std::uint32_t> size;  // none: `record` answers NULL
+};
 
 class HostAnswers {
 public:
@@ -69,6 +77,13 @@ public:
   std::function<bool(std::string_view message)> stop_prompt_answer;
   // Receives each appended RRU record (the whole buffer). By default the texts are kept.
   std::function<void(const std::uint8_t* record, std::uint32_t size)> trace_sink;
+
+  // Record buffers handed over shorter than the host's own, or not at all (cases only).
+  std::vector<GivenRecordSize> record_sizes;
+  // Refusals told through the table's `refused` entry; that entry may run on another thread
+  // while a call runs (a second call at once), so these are atomic.
+  std::atomic<std::int32_t> refusals_told{0};
+  std::atomic<std::int32_t> last_told_refusal{CUOPR_REFUSAL_NONE};
 
   std::array<std::uint8_t, CUOPR_TAB_N_SIZE> entry_buffer{};
   std::vector<Bytes> queue;

@@ -2,14 +2,7 @@
 
 namespace cuopr::refhost {
 
-std::string sql_quoted(std::string_view text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\'') out.push_back('\'');
-    out.push_back(c);
-  }
-  return out + "'";
-}
+std::string rows_with_one_key(std::size_t rows) { return std::to_string(rows) + " rows with the same key"; }
 
 std::string describe(const DataFault& f) {
   return f.table + " (" + f.key + ") " + f.column + " = " + f.value + ": " + f.problem;

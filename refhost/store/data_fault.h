@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace cuopr::refhost {
@@ -24,7 +23,7 @@ struct DataFault {
 // "MSP (EMPLEADO 'E01', N_PRESTAMO 'L-7') F_Prestamo = '2024-02-30': no valid date"
 std::string describe(const DataFault& fault);
 
-// An SQL literal for a text: quoted, quotes inside doubled.
-std::string sql_quoted(std::string_view text);
+// The fault of rows that share a key that look-ups read one row of: "2 rows with the same key".
+std::string rows_with_one_key(std::size_t rows);
 
 }  // namespace cuopr::refhost

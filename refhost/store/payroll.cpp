@@ -1,6 +1,6 @@
 #include "refhost/store/payroll.h"
 
-#include "refhost/store/data_fault.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 

@@ -41,7 +41,7 @@ struct LockWait {
 struct StoreAddress {
   std::string location;  // the database file
   bool read_only = true;
-  LockWait lock_wait;
+  LockWait lock_wait = {};
 };
 
 // A lock that another connection held on the store for longer than the lock wait allows.
@@ -70,12 +70,17 @@ struct PayrollScope {
   std::optional<std::string> employee;  // none: every employee
 };
 
-// A part of the schema that the store lacks: a whole table, or one column of a table.
+// A part of the schema that the store lacks, or holds in a form that would not keep its values
+// as they were written: a whole table, or one column of a table.
 struct SchemaGap {
   std::string table;
-  std::string column;  // empty: the table itself is missing
-  // "table LIB", "column MSP.Per_I"
-  std::string text() const { return column.empty() ? "table " + table : "column " + table + "." + column; }
+  std::string column;   // empty: the table itself
+  std::string problem;  // empty: the part is missing; "is a view, not a table", "is declared 'TEXT': ..."
+  // "it lacks table LIB", "it lacks column MSP.Per_I", "column MSP.Valor is declared 'TEXT': ..."
+  std::string text() const {
+    const std::string part = column.empty() ? "table " + table : "column " + table + "." + column;
+    return problem.empty() ? "it lacks " + part : part + " " + problem;
+  }
 };
 
 struct PayrollRead {
@@ -122,9 +127,9 @@ public:
   // True when another connection has written to the store since it was opened.
   virtual bool changed_since_opened() = 0;
 
-  // The parts of the host's schema that the store lacks (other tables and extra columns do
-  // not count), in the order of the schema.
-  virtual std::vector<SchemaGap> missing_schema() = 0;
+  // The parts of the host's schema that the store lacks or holds in a form that would not
+  // keep their values (other tables and extra columns do not count), in the order of the schema.
+  virtual std::vector<SchemaGap> schema_gaps() = 0;
 
   // The period and its payroll type, and the loans of the scope (in the order EMPLEADO,
   // N_PRESTAMO) with their concept sets, each placed in the layout of its record; every row
@@ -134,10 +139,10 @@ public:
   virtual PayrollRead read_payroll(const PayrollScope& scope, unsigned readers) = 0;
 
   // Checks the rows that the host routines and the statement on LIB will read for these
-  // loans: their salary records (HSL), the balances of their capital concepts (BALANCES) and
-  // their movements (LIB). A LIB table that the statement cannot read is left to the run,
-  // where the statement fails and the stop prompt decides. The faults come in the same order
-  // for any number of readers.
+  // loans: the settings, their salary records (HSL), the balances of their capital concepts
+  // (BALANCES) and their movements (LIB), and that no key of these is held by two rows. A
+  // LIB table that the statement cannot read is left to the run, where the statement fails
+  // and the stop prompt decides. The faults come in the same order for any number of readers.
   virtual void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) = 0;
 
   // The host routines and the statement on LIB, answering from this store; valid as long as

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cuopr-host run-case --jsonl: every golden case through the command line, in one process,
 # gives its expected outcome, line by line and in order; a bad line gets an error in its
-# place and the exit status says so.
+# place and the exit status says so; a refused call is said on standard error and in the status.
 set -euo pipefail
 host=$1 cases=$2
 tmp=$(mktemp -d)
@@ -16,7 +16,17 @@ with open(sys.argv[1] + "/in.jsonl", "w") as out:
 with open(sys.argv[1] + "/expected.jsonl", "w") as out:
     out.writelines(json.dumps(c["expected"]) + "\n" for c in cases)
 PY
-"$host" run-case --jsonl < "$tmp/in.jsonl" > "$tmp/out.jsonl"
+# The cases whose call the module refuses make the status 9, each said with its line.
+set +e
+"$host" run-case --jsonl < "$tmp/in.jsonl" > "$tmp/out.jsonl" 2> "$tmp/err.txt"
+status=$?
+set -e
+refused=$(python3 -c 'import json, sys; print(sum(json.loads(l)["refused"] is not None for l in open(sys.argv[1])))' "$tmp/expected.jsonl")
+wanted=0
+[ "$refused" -eq 0 ] || wanted=9
+[ "$status" -eq "$wanted" ] || { echo "exit status $status, expected $wanted"; cat "$tmp/err.txt"; exit 1; }
+[ "$(grep -c 'the module refused the call' "$tmp/err.txt" || true)" -eq "$refused" ] ||
+  { echo "expected $refused refusals said on standard error"; cat "$tmp/err.txt"; exit 1; }
 python3 - "$tmp/out.jsonl" "$tmp/expected.jsonl" <<'PY'
 import json, sys
 out = [json.loads(l) for l in open(sys.argv[1])]

@@ -46,6 +46,7 @@ void copy_database(const std::string& from, const std::string& to) {
 // Starts cuopr-host without a terminal; with a file size limit when one is given, and the
 // signal of that limit ignored, so that a write past it fails as on a full disk.
 pid_t start_host(const std::vector<std::string>& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
+  HostCommandLine command(arguments);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -54,15 +55,9 @@ pid_t start_host(const std::vector<std::string>& arguments, rlim_t file_size_lim
       const rlimit limit{file_size_limit, file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::vector<std::string> args{CUOPR_HOST_PATH};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     const int null = ::open("/dev/null", O_RDWR);
     dup2(null, 0), dup2(null, 1), dup2(null, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
+    command.exec();
   }
   return pid;
 }
@@ -70,7 +65,7 @@ pid_t start_host(const std::vector<std::string>& arguments, rlim_t file_size_lim
 int wait_for(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return exit_status_of(status);
 }
 
 std::vector<std::string> commit_run(const std::string& db, const std::string& out, const std::string& jobs) {

@@ -4,7 +4,10 @@
 // and a trace file from before stay byte for byte as they were, and no temporary file stays
 // behind. With --skip-invalid the loans that would read the bad row are left out and listed,
 // and every other loan gets the rows of the clean payroll; a fault of the period or its
-// payroll type still stops the run.
+// payroll type still stops the run. An entry with "without_constraints" breaks the clean payroll
+// as made without the schema's keys and NOT NULL (without_constraints.sql), where a key can
+// have two rows and a column NULL. A second table (accepted_databases.json) holds databases
+// that differ from the clean one in what does not matter and liquidate as it does.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -41,10 +44,22 @@ struct BadDatabase {
 
 void PrintTo(const BadDatabase& b, std::ostream* os) { *os << b.name(); }
 
-std::vector<BadDatabase> table() {
+std::vector<BadDatabase> table(const char* file) {
   std::vector<BadDatabase> out;
-  for (const auto& e : json::parse(read_file(CUOPR_LIQUIDATION_DATA_DIR "/bad_databases.json"))) out.push_back({e});
+  for (const auto& e : json::parse(read_file(std::string(CUOPR_LIQUIDATION_DATA_DIR "/") + file))) out.push_back({e});
   return out;
+}
+
+// A copy of the clean payroll with the entry's change.
+void make_database(const json& e, const std::string& db) {
+  if (e.contains("file")) {
+    write_file(db, e["file"]);
+    return;
+  }
+  fs::copy_file(base_payroll_database(), db);
+  if (e.value("without_constraints", false))
+    run_sql(db, read_file(CUOPR_LIQUIDATION_DATA_DIR "/without_constraints.sql"));
+  if (!e["sql"].get<std::string>().empty()) run_sql(db, e["sql"]);
 }
 
 std::vector<std::string> left_out_lines(const std::string& err) {
@@ -64,23 +79,27 @@ std::vector<std::string> left_out_lines(const std::string& err) {
 class BadDatabaseTest : public ::testing::TestWithParam<BadDatabase> {
 protected:
   void SetUp() override {
-    const json& e = GetParam().entry;
-    if (e.contains("file")) {
-      write_file(db_, e["file"]);
-    } else {
-      fs::copy_file(base_payroll_database(), db_);
-      if (!e["sql"].get<std::string>().empty()) run_sql(db_, e["sql"]);
-    }
+    make_database(GetParam().entry, db_);
     db_bytes_ = read_file(db_);
     write_file(out_, kPreviousRows);
     write_file(trace_, kPreviousTrace);
   }
 
   CommandResult liquidate(bool skip_invalid, const char* jobs = "1") const {
-    std::vector<std::string> args{
-        "liquidate", "--db", db_,       "--period", GetParam().entry.value("period", "2024-01"),
-        "--out",     out_,   "--trace", trace_,     "--commit",
-        "--jobs",    jobs};
+    std::vector<std::string> args{"liquidate",
+                                  "--db",
+                                  db_,
+                                  "--period",
+                                  GetParam().entry.value("period", "2024-01"),
+                                  "--out",
+                                  out_,
+                                  "--trace",
+                                  trace_,
+                                  "--commit",
+                                  "--jobs",
+                                  jobs,
+                                  "--format",
+                                  GetParam().entry.value("format", "csv")};
     if (skip_invalid) args.push_back("--skip-invalid");
     return run_host(args);
   }
@@ -145,7 +164,26 @@ TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadDatabaseTest, ::testing::ValuesIn(table()),
+INSTANTIATE_TEST_SUITE_P(Table, BadDatabaseTest, ::testing::ValuesIn(table("bad_databases.json")),
+                         [](const auto& param_info) { return param_info.param.name(); });
+
+class AcceptedDatabaseTest : public ::testing::TestWithParam<BadDatabase> {};
+
+TEST_P(AcceptedDatabaseTest, LiquidatesAsTheCleanPayroll) {
+  ScratchFolder folder;
+  const std::string db = folder.path("payroll.db");
+  make_database(GetParam().entry, db);
+  for (const char* jobs : {"1", "3"}) {
+    const CommandResult r = run_host({"liquidate", "--db", db, "--period", "2024-01", "--jobs", jobs});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("bad data"), std::string::npos) << r.err;
+    if (!GetParam().entry.value("rows_differ", false)) {
+      EXPECT_EQ(rows_by_loan(parse_csv_rows(r.out)), clean_rows());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AcceptedDatabaseTest, ::testing::ValuesIn(table("accepted_databases.json")),
                          [](const auto& param_info) { return param_info.param.name(); });
 
 }  // namespace

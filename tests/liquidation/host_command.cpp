@@ -16,15 +16,25 @@ namespace cuopr::refhost::testing {
 
 namespace fs = std::filesystem;
 
+HostCommandLine::HostCommandLine(const std::vector<std::string>& arguments) : text_{CUOPR_HOST_PATH} {
+  text_.insert(text_.end(), arguments.begin(), arguments.end());
+  for (auto& a : text_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+}
+
+void HostCommandLine::exec() {
+  execv(argv_[0], argv_.data());
+  _exit(127);
+}
+
+int exit_status_of(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
 CommandResult run_host(const std::vector<std::string>& arguments) {
   const ScratchFolder capture;
   const std::string out_path = capture.path("out"), err_path = capture.path("err");
-  std::vector<std::string> argv_text{CUOPR_HOST_PATH};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  HostCommandLine command(arguments);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
@@ -34,13 +44,12 @@ CommandResult run_host(const std::vector<std::string>& arguments) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
+    command.exec();
   }
   int status = 0;
   waitpid(pid, &status, 0);
   CommandResult r;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.status = exit_status_of(status);
   r.out = read_file(out_path);
   r.err = read_file(err_path);
   return r;

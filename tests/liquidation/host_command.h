@@ -17,6 +17,22 @@ struct CommandResult {
 
 CommandResult run_host(const std::vector<std::string>& arguments);
 
+// The command line of cuopr-host with these arguments, made before a fork so that the child
+// has only to exec it.
+class HostCommandLine {
+public:
+  explicit HostCommandLine(const std::vector<std::string>& arguments);
+  // In the child: becomes cuopr-host, or ends with status 127.
+  [[noreturn]] void exec();
+
+private:
+  std::vector<std::string> text_;
+  std::vector<char*> argv_;
+};
+
+// The exit status of a finished process as a shell gives it: 128 + n when killed by signal n.
+int exit_status_of(int wait_status);
+
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder {
 public:

@@ -23,16 +23,9 @@ constexpr const char* kQuestion = "End the program?";
 class TerminalSession {
 public:
   explicit TerminalSession(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args{CUOPR_HOST_PATH};
-    args.insert(args.end(), arguments.begin(), arguments.end());
+    HostCommandLine command(arguments);
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    if (pid_ == 0) command.exec();
   }
   ~TerminalSession() {
     if (pid_ > 0 && status_ < 0) {
@@ -62,7 +55,7 @@ public:
     }
     int status = 0;
     waitpid(pid_, &status, 0);
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    status_ = exit_status_of(status);
     return status_;
   }
   const std::string& shown() const { return shown_; }

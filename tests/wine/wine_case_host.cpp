@@ -43,9 +43,10 @@ int main(int argc, char** argv) {
     std::cerr << "wine_case_host: " << e.what() << '\n';
     return kExitModule;
   }
-  const bool all_read = run_case_lines(std::cin, std::cout, std::cerr, "wine_case_host", [entry](const Case& c) {
+  // A refused call is an outcome like any other here: the cases compare it with their own.
+  const CaseLinesRun run = run_case_lines(std::cin, std::cout, std::cerr, "wine_case_host", [entry](const Case& c) {
     CaseAnswers answers(c);
     return run_case_with(c, answers, entry);
   });
-  return all_read ? kExitOk : kExitBadInput;
+  return run.all_read ? kExitOk : kExitBadInput;
 }

@@ -17,14 +17,14 @@ void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << tex
 bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& payroll, std::size_t& left_out) {
   PayrollRead read;
   {
-    std::string missing;
-    for (const auto& gap : store.missing_schema())
-      // Without LIB the module's statement fails, which is the stop prompt's to handle;
+    std::string gaps;
+    for (const auto& gap : store.schema_gaps())
+      // Without a table LIB the module's statement fails, which is the stop prompt's to handle;
       // RESULTS is written only with --commit.
-      if (gap.table != "LIB" && (o.commit || gap.table != "RESULTS"))
-        missing += (missing.empty() ? "" : ", ") + gap.text();
-    if (!missing.empty()) {
-      say(o.db_path + " is not a database of the host's schema: it lacks " + missing);
+      if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()) && (o.commit || gap.table != "RESULTS"))
+        gaps += (gaps.empty() ? "" : "; ") + gap.text();
+    if (!gaps.empty()) {
+      say(o.db_path + " is not a database of the host's schema: " + gaps);
       return false;
     }
     read = store.read_payroll({o.period, o.employee}, o.jobs);

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <vector>
+
+#include "refhost/files/temporary_file.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -41,17 +42,11 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     return;
   }
   const std::string target = link_target(path_);
-  std::string pattern = target + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw failure("cannot create a temporary file for", path_);
-  temporary_ = name.data();
+  TemporaryFile file = create_temporary_beside(target);
+  if (file.fd < 0) throw failure("cannot create a temporary file for", path_);
+  const int fd = file.fd;
+  temporary_ = std::move(file.name);
   target_ = target;
-  // mkstemp makes the file private; the finished file gets the mode a new file would get.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
   stream_ = fdopen(fd, "wb");
   if (stream_ == nullptr) {
     close(fd);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "refhost/cases/case_file.h"
+#include "refhost/text/json_text.h"
 
 namespace cuopr::refhost {
 

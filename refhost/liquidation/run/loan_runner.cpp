@@ -1,6 +1,8 @@
 #include "refhost/liquidation/run/loan_runner.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "host/host_records.h"
 #include "refhost/session/queue_row.h"
@@ -45,6 +47,10 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   entry_();
   collecting_ = nullptr;
   if (session_.failure) std::rethrow_exception(session_.failure);
+  if (const std::int32_t refusal = cuopr_host_last_refusal(); refusal != CUOPR_REFUSAL_NONE)
+    throw std::runtime_error("the module refused the call of loan " + std::to_string(index + 1) + " (" +
+                             loan_name(loan) + "), refusal " + std::to_string(refusal) + ": " +
+                             cuopr_host_refusal_message(refusal));
   if (session_.ended) return std::nullopt;
 
   result.rows.reserve(session_.queue.size());

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "refhost/files/write_all.h"
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/run/worker_pool.h"
 #include "refhost/liquidation/terminal/interrupt.h"

@@ -11,6 +11,7 @@ ResultCollector::ResultCollector(const Payroll& payroll, AtomicFile* trace, Stat
       arrived_(payroll.loans.size(), 0) {}
 
 void ResultCollector::loan_done(std::size_t loan, LoanResult result) {
+  note_non_finite_rows(loan, result, non_finite_rows_);
   results_[loan] = std::move(result);
   arrived_[loan] = 1;
   ++done_;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refhost/liquidation/check/finite_rows.h"
 #include "refhost/liquidation/output/atomic_file.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/terminal/status_line.h"
@@ -26,6 +27,8 @@ public:
   // Once every loan is in: the results in loan order (their trace records already written).
   std::vector<LoanResult> results();
   std::size_t trace_records() const { return trace_records_; }
+  // The rows that are no finite number, as the loans came in.
+  const std::vector<NonFiniteRow>& non_finite_rows() const { return non_finite_rows_; }
 
 private:
   const Payroll& payroll_;
@@ -37,6 +40,7 @@ private:
   std::size_t done_ = 0;
   std::size_t next_trace_ = 0;
   std::size_t trace_records_ = 0;
+  std::vector<NonFiniteRow> non_finite_rows_;
 };
 
 }  // namespace cuopr::refhost

@@ -16,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "refhost/files/write_all.h"
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 
@@ -88,16 +89,6 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
 }
 
 }  // namespace
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 std::string worker_name(const Worker& w) { return "worker " + std::to_string(w.number); }
 

@@ -35,7 +35,6 @@ struct Worker {
 std::string worker_name(const Worker& w);
 // "died of signal 11 (Segmentation fault)", "ended with status 1"
 std::string exit_text(int status);
-bool write_all(int fd, std::string_view bytes);
 
 class WorkerPool {
 public:

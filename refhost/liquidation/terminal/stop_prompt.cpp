@@ -6,19 +6,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "refhost/files/write_all.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 
 namespace cuopr::refhost {
 namespace {
-
-void put(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 // A line from the terminal; false at its end, on an error or when a signal came.
 bool get_line(int fd, std::string& line) {
@@ -84,11 +76,11 @@ bool StopPrompt::ask_terminal() {
   const bool default_end = default_answer_ == SqlErrorAnswer::end;
   status_.clear();
   for (;;) {
-    put(terminal_, default_end ? "End the program? [E]nd / (g)o on / go on (a)lways: "
-                               : "End the program? (e)nd / [G]o on / go on (a)lways: ");
+    write_all(terminal_, default_end ? "End the program? [E]nd / (g)o on / go on (a)lways: "
+                                     : "End the program? (e)nd / [G]o on / go on (a)lways: ");
     std::string answer;
     if (!get_line(terminal_, answer)) {
-      put(terminal_, "\n");
+      write_all(terminal_, "\n");
       return interrupt_signal() != 0 || default_end;
     }
     const std::size_t start = std::min(answer.size(), answer.find_first_not_of(" \t"));
@@ -100,7 +92,7 @@ bool StopPrompt::ask_terminal() {
       go_on_always_ = true;
       return false;
     }
-    put(terminal_, "Please answer e, g or a.\n");
+    write_all(terminal_, "Please answer e, g or a.\n");
   }
 }
 

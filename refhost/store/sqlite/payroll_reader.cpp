@@ -10,9 +10,11 @@
 #include <thread>
 #include <tuple>
 
+#include "host/calendar.h"
 #include "host/host_records.h"
 #include "refhost/store/sqlite/row_check.h"
 #include "refhost/store/sqlite/rowid_shares.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -26,6 +28,23 @@ FaultPlace whole_run(const char* table, std::string key) {
   };
 }
 
+// A look-up takes the first row of its key; a database made without the schema's keys can
+// hold more, of which the first would win without a word. Counts the rows after the first.
+std::size_t more_rows_of_the_key(Statement& lookup) {
+  std::size_t more = 0;
+  while (lookup.step()) ++more;
+  return more;
+}
+
+// A period has a first and a last day: no date there is a fault, not an open end.
+DateBytes period_date(RowCheck& row, const std::vector<DataFault>& faults, int column, const char* name) {
+  const std::size_t before = faults.size();
+  const DateBytes date = row.date(column, name);
+  if (faults.size() == before && date == DateBytes{0, 0, 0, 0})
+    row.fault(column, name, "no date; a period has a first and a last day");
+  return date;
+}
+
 void read_period(Database& db, const std::string& id, Period& period, std::vector<DataFault>& faults) {
   period.id = id;
   const std::string key = "PERIODO " + sql_quoted(id);
@@ -37,9 +56,19 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
   }
   const RecordBytes cpr_record{period.cpr.data(), CUOPR_CPR_SIZE};
   RowCheck row(cpr.get(), whole_run("CPR", key), faults);
-  period.payroll_type = std::string(column_text(cpr.get(), 0));
-  write_date_bytes(cpr_record, cpr::F_Ini, row.date(1, "F_Ini"));
-  write_date_bytes(cpr_record, cpr::F_Fin, row.date(2, "F_Fin"));
+  const std::size_t before = faults.size();
+  period.payroll_type = std::string(row.key_text(0, "TNM"));
+  const bool payroll_type_named = faults.size() == before;
+  const std::size_t before_dates = faults.size();
+  const DateBytes first = period_date(row, faults, 1, "F_Ini");
+  const DateBytes last = period_date(row, faults, 2, "F_Fin");
+  if (faults.size() == before_dates && day_number_from_date(last) < day_number_from_date(first))
+    row.fault(2, "F_Fin", "before F_Ini " + sql_literal(cpr.get(), 1));
+  write_date_bytes(cpr_record, cpr::F_Ini, first);
+  write_date_bytes(cpr_record, cpr::F_Fin, last);
+  if (const std::size_t more = more_rows_of_the_key(cpr); more > 0)
+    faults.push_back({"CPR", key, "PERIODO", sql_quoted(id), rows_with_one_key(more + 1), true, {}});
+  if (!payroll_type_named) return;
 
   Statement tnm(db.handle(), "SELECT Divisor, Factor, Dias_Max FROM TNM WHERE TNM = ?1");
   tnm.bind(1, std::string_view(period.payroll_type));
@@ -48,10 +77,13 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
     return;
   }
   const RecordBytes tnm_record{period.tnm.data(), CUOPR_TNM_SIZE};
-  RowCheck type(tnm.get(), whole_run("TNM", "TNM " + sql_quoted(period.payroll_type)), faults);
+  const std::string type_key = "TNM " + sql_quoted(period.payroll_type);
+  RowCheck type(tnm.get(), whole_run("TNM", type_key), faults);
   write_real(tnm_record, tnm::Divisor, type.amount(0, "Divisor"));
   write_real(tnm_record, tnm::Factor, type.amount(1, "Factor"));
   write_real(tnm_record, tnm::Dias_Max, type.amount(2, "Dias_Max"));
+  if (const std::size_t more = more_rows_of_the_key(tnm); more > 0)
+    faults.push_back({"TNM", type_key, "TNM", sql_quoted(period.payroll_type), rows_with_one_key(more + 1), true, {}});
 }
 
 enum MspColumn {
@@ -70,6 +102,11 @@ enum MspColumn {
   kBaseDias
 };
 
+// A key column as messages name it: NULL, or the text (a BLOB's bytes as a text).
+std::string key_literal(sqlite3_stmt* s, int column) {
+  return sqlite3_column_type(s, column) == SQLITE_NULL ? "NULL" : sql_quoted(column_text(s, column));
+}
+
 Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& faults) {
   Loan loan;
   const RecordBytes r{loan.msp.data(), CUOPR_MSP_SIZE};
@@ -77,8 +114,7 @@ Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& fault
       s,
       [s, index](DataFault& f) {
         f.table = "MSP";
-        f.key = "EMPLEADO " + sql_quoted(column_text(s, kEmpleado)) + ", N_PRESTAMO " +
-                sql_quoted(column_text(s, kPrestamo));
+        f.key = "EMPLEADO " + key_literal(s, kEmpleado) + ", N_PRESTAMO " + key_literal(s, kPrestamo);
         f.loans = {index};
       },
       faults);
@@ -88,6 +124,7 @@ Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& fault
                  row.text(kPrestamo, "N_PRESTAMO", msp::N_PRESTAMO.width));
   loan.employee = std::string(column_text(s, kEmpleado));
   loan.number = std::string(column_text(s, kPrestamo));
+  row.key_text(kCmp, "CMP");
   write_date_bytes(r, msp::F_Prestamo, row.date(kFPrestamo, "F_Prestamo"));
   write_real(r, msp::Valor, row.amount(kValor, "Valor"));
   write_real(r, msp::Valor_P, row.amount(kValorP, "Valor_P"));
@@ -122,7 +159,11 @@ void check_duplicate_keys(const std::vector<Loan>& loans, std::vector<DataFault>
 
 using ConceptSetUsers = std::map<std::string, std::vector<std::size_t>, std::less<>>;  // key -> loans
 
-void add_user(ConceptSetUsers& users, std::string_view concept_set, std::size_t loan) {
+// A loan whose MSP.CMP is NULL or a BLOB has a fault of its own and looks up no concept set.
+void add_user(ConceptSetUsers& users, sqlite3_stmt* loan_row, std::size_t loan) {
+  const int type = sqlite3_column_type(loan_row, kCmp);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return;
+  const std::string_view concept_set = column_text(loan_row, kCmp);
   auto found = users.find(concept_set);
   if (found == users.end()) found = users.emplace(std::string(concept_set), std::vector<std::size_t>{}).first;
   found->second.push_back(loan);
@@ -155,6 +196,9 @@ void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p, s
     write_real(r, cmp::AjusteSld, row.amount(2, "AjusteSld"));
     write_nul_text(r, cmp::CPTO_A.offset, cmp::CPTO_A.width, row.text(3, "CPTO_A", cmp::CPTO_A.width));
     write_real(r, cmp::Valor_Min, row.amount(4, "Valor_Min"));
+    if (const std::size_t more = more_rows_of_the_key(s); more > 0)
+      faults.push_back(
+          {"CMP", "CMP " + sql_quoted(key), "CMP", sql_quoted(key), rows_with_one_key(more + 1), false, loans});
     for (const std::size_t i : loans) p.loans[i].concept_set = p.concept_sets.size();
     p.concept_sets.push_back(std::move(set));
   }
@@ -254,7 +298,7 @@ bool read_loans_in_shares(Database& db, const std::string& db_path, unsigned par
             share.as_counted = false;
             return;
           }
-          add_user(share.users, column_text(row, kCmp), index);
+          add_user(share.users, row, index);
           ++index;
         }
         share.as_counted = index == first[k + 1];
@@ -304,7 +348,7 @@ PayrollRead read_payroll(Database& db, const std::string& db_path, const std::st
     while (loans.step()) {
       const std::size_t index = p.loans.size();
       p.loans.push_back(read_loan(loans.get(), index, out.faults));
-      add_user(users, column_text(loans.get(), kCmp), index);
+      add_user(users, loans.get(), index);
     }
   }
   check_duplicate_keys(p.loans, out.faults);

@@ -20,11 +20,18 @@ PayrollRead read_payroll(Database& db, const std::string& db_path, const std::st
                          const std::optional<std::string>& employee, unsigned parts);
 
 // The rows that the host routines and the statement on LIB will read for these loans: the
-// salary records (HSL), the balances of their capital concepts (BALANCES) and their
-// movements (LIB). A LIB table that the statement cannot read is left to the run, where the
-// statement fails and the stop prompt decides.
-// `parts` connections read the tables side by side; the faults come in the same order.
+// settings (check_settings_rows), the salary records (HSL), the balances of their capital
+// concepts (BALANCES) and their movements (LIB), and the keys of HSL and BALANCES that more
+// than one row holds where the table does not keep its key unique. A LIB table that the
+// statement cannot read is left to the run, where the statement fails and the stop prompt
+// decides. `parts` connections read the tables side by side; the faults come in the same order.
 void check_related_rows(Database& db, const std::string& db_path, const Payroll& payroll,
                         std::vector<DataFault>& faults, unsigned parts);
+
+// The settings that the module reads for these loans: two rows of VARIABLES with the
+// (CONCEPTO, NOMBRE) of a variable of a loan's capital or interest concept, two rows of
+// SYSTEM_VARIABLES for the system variable or its VALOR NULL. Keys compare byte for byte, as
+// the routines look them up.
+void check_settings_rows(Database& db, const Payroll& payroll, std::vector<DataFault>& faults);
 
 }  // namespace cuopr::refhost

@@ -2,6 +2,7 @@
 // those read them: texts equal byte for byte (SQL = on TEXT), concept codes without their
 // trailing blanks.
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,8 @@
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/row_check.h"
 #include "refhost/store/sqlite/rowid_shares.h"
+#include "refhost/store/sqlite/schema_check.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -55,6 +58,9 @@ public:
         std::lower_bound(groups_.begin(), groups_.end(), key, [](const Group& g, const Key& k) { return g.first < k; });
     return it != groups_.end() && it->first == key ? &*it : nullptr;
   }
+  std::size_t size() const { return groups_.size(); }
+  std::size_t position(const Group* group) const { return static_cast<std::size_t>(group - groups_.data()); }
+  const Group& operator[](std::size_t position) const { return groups_[position]; }
   // Rows are mostly stored loan by loan in key order: the group of the row before, or the one
   // after it, is tried before the search.
   const Group* find_from(const Group* before, const Key& key) const {
@@ -91,6 +97,21 @@ struct LoanIndex {
   LoanGroups<LoanKey> by_key;
 };
 
+// The rows of each key that the scans met, where the table does not keep its key unique (a
+// database made without the schema's constraints); the readers of the shares count side by side.
+class KeyCounts {
+public:
+  KeyCounts(bool wanted, std::size_t keys) : counts_(wanted ? keys : 0) {}
+  bool wanted() const { return !counts_.empty(); }
+  void count(std::size_t key) {
+    if (wanted()) counts_[key].fetch_add(1, std::memory_order_relaxed);
+  }
+  std::uint32_t rows(std::size_t key) const { return counts_[key].load(std::memory_order_relaxed); }
+
+private:
+  std::vector<std::atomic<std::uint32_t>> counts_;
+};
+
 bool is_text(sqlite3_stmt* s, int column) { return column >= 0 && sqlite3_column_type(s, column) == SQLITE_TEXT; }
 
 std::string_view capital_concept(const Payroll& p, const Loan& loan) {
@@ -103,7 +124,7 @@ std::string loan_key_text(const LoanKey& key) {
   return "EMPLEADO " + sql_quoted(key.first) + ", N_PRESTAMO " + sql_quoted(key.second);
 }
 
-void check_salary_records(Database& db, const RowidRange& range, const LoanIndex& index,
+void check_salary_records(Database& db, const RowidRange& range, const LoanIndex& index, KeyCounts& counts,
                           std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT EMPLEADO, Base FROM HSL" + range.where());
   const LoanGroups<std::string_view>::Group* found = nullptr;
@@ -112,6 +133,7 @@ void check_salary_records(Database& db, const RowidRange& range, const LoanIndex
     const auto* group = index.by_employee.find_from(found, column_text(s.get(), 0));
     if (group == nullptr) continue;
     found = group;
+    counts.count(index.by_employee.position(group));
     RowCheck row(
         s.get(),
         [&found](DataFault& f) {
@@ -124,7 +146,7 @@ void check_salary_records(Database& db, const RowidRange& range, const LoanIndex
   }
 }
 
-void check_balances(Database& db, const RowidRange& range, const Payroll& p, const LoanIndex& index,
+void check_balances(Database& db, const RowidRange& range, const Payroll& p, const LoanIndex& index, KeyCounts& counts,
                     std::vector<DataFault>& faults) {
   Statement s(db.handle(), "SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES" + range.where());
   const LoanGroups<LoanKey>::Group* found = nullptr;
@@ -140,6 +162,7 @@ void check_balances(Database& db, const RowidRange& range, const Payroll& p, con
       if (p.loans[i].concept_set != kNoConceptSet && capital_concept(p, p.loans[i]) == concept_code)
         readers.push_back(i);
     if (readers.empty()) continue;
+    for (const std::size_t i : readers) counts.count(i);
     RowCheck row(
         s.get(),
         [&found, &readers, concept_code](DataFault& f) {
@@ -194,6 +217,31 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
   if (rc != SQLITE_DONE) throw std::runtime_error(std::string("cannot read LIB: ") + sqlite3_errmsg(db.handle()));
 }
 
+// The keys that the scans met more than once: the routine's look-up would read one of the rows.
+void report_rows_of_one_key(const Payroll& p, const LoanIndex& index, const KeyCounts& salaries,
+                            const KeyCounts& balances, std::vector<DataFault>& faults) {
+  if (salaries.wanted())
+    for (std::size_t g = 0; g < index.by_employee.size(); ++g)
+      if (const std::uint32_t rows = salaries.rows(g); rows > 1) {
+        const auto& [employee, loans] = index.by_employee[g];
+        faults.push_back({"HSL", "EMPLEADO " + sql_quoted(employee), "EMPLEADO", sql_quoted(employee),
+                          rows_with_one_key(rows), false, loans.indices()});
+      }
+  if (balances.wanted())
+    for (std::size_t i = 0; i < p.loans.size(); ++i)
+      if (const std::uint32_t rows = balances.rows(i); rows > 1) {
+        const Loan& loan = p.loans[i];
+        const std::string_view concept_code = capital_concept(p, loan);
+        faults.push_back({"BALANCES",
+                          loan_name(loan) + ", CONCEPTO " + sql_quoted(concept_code),
+                          "EMPLEADO, N_PRESTAMO, CONCEPTO",
+                          sql_quoted(loan.employee) + ", " + sql_quoted(loan.number) + ", " + sql_quoted(concept_code),
+                          rows_with_one_key(rows),
+                          false,
+                          {i}});
+      }
+}
+
 }  // namespace
 
 // With several parts, each table is read in rowid shares by as many threads, each on a
@@ -201,14 +249,18 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
 // together table by table and share by share, in the order that one reader finds them.
 void check_related_rows(Database& db, const std::string& db_path, const Payroll& p, std::vector<DataFault>& faults,
                         unsigned parts) {
+  check_settings_rows(db, p, faults);
   const LoanIndex index(p, parts > 1);
+  KeyCounts salary_keys(!declares_unique_key(db, "HSL", {"EMPLEADO"}), index.by_employee.size());
+  KeyCounts balance_keys(!declares_unique_key(db, "BALANCES", {"EMPLEADO", "N_PRESTAMO", "CONCEPTO"}), p.loans.size());
   const std::vector<RowidRange> salaries = rowid_shares(db, "HSL", parts);
   const std::vector<RowidRange> balances = rowid_shares(db, "BALANCES", parts);
   const std::vector<RowidRange> movements = rowid_shares(db, "LIB", parts);
   if (parts <= 1) {
-    check_salary_records(db, salaries[0], index, faults);
-    check_balances(db, balances[0], p, index, faults);
+    check_salary_records(db, salaries[0], index, salary_keys, faults);
+    check_balances(db, balances[0], p, index, balance_keys, faults);
     check_movements(db, movements[0], index, faults);
+    report_rows_of_one_key(p, index, salary_keys, balance_keys, faults);
     return;
   }
 
@@ -222,8 +274,8 @@ void check_related_rows(Database& db, const std::string& db_path, const Payroll&
     readers.emplace_back([&, i] {
       try {
         Database own(db_path, false, true);
-        if (i < salaries.size()) check_salary_records(own, salaries[i], index, shares[i].salaries);
-        if (i < balances.size()) check_balances(own, balances[i], p, index, shares[i].balances);
+        if (i < salaries.size()) check_salary_records(own, salaries[i], index, salary_keys, shares[i].salaries);
+        if (i < balances.size()) check_balances(own, balances[i], p, index, balance_keys, shares[i].balances);
         if (i < movements.size()) check_movements(own, movements[i], index, shares[i].movements);
       } catch (...) {
         shares[i].failure = std::current_exception();
@@ -235,6 +287,7 @@ void check_related_rows(Database& db, const std::string& db_path, const Payroll&
     if (share.failure) std::rethrow_exception(share.failure);
   for (auto part : {&Share::salaries, &Share::balances, &Share::movements})
     for (auto& share : shares) faults.insert(faults.end(), (share.*part).begin(), (share.*part).end());
+  report_rows_of_one_key(p, index, salary_keys, balance_keys, faults);
 }
 
 }  // namespace cuopr::refhost

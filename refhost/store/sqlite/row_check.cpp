@@ -6,17 +6,12 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/sqlite/database.h"
+#include "refhost/text/hex_text.h"
+#include "refhost/text/number_literal.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
-
-std::string number_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc{} ? end : buffer);
-}
 
 std::string type_word(int type) {
   switch (type) {
@@ -29,14 +24,8 @@ std::string type_word(int type) {
 }
 
 std::string hex_literal(const void* data, int size) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  std::string out = "X'";
-  for (int i = 0; i < size; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0xF]);
-  }
-  return out + "'";
+  return "X'" + hex_text(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), HexDigits::upper) +
+         "'";
 }
 
 std::string_view value_text(sqlite3_value* v) {
@@ -56,7 +45,7 @@ std::string sql_literal(sqlite3_stmt* row, int column) {
   switch (sqlite3_column_type(row, column)) {
     case SQLITE_NULL: return "NULL";
     case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
-    case SQLITE_FLOAT: return number_text(sqlite3_column_double(row, column));
+    case SQLITE_FLOAT: return number_literal(sqlite3_column_double(row, column));
     case SQLITE_TEXT: {
       // A NUL or a line break would not show in a message: such a text is spelt out in hex.
       const std::string_view text = column_text(row, column);
@@ -86,8 +75,9 @@ void RowCheck::fault(int column, const char* name, std::string problem) {
 // one for each thing asked of it, which counts for the millions of rows of a check.
 std::string_view RowCheck::text(int column, const char* name, std::uint32_t width) {
   sqlite3_value* v = sqlite3_column_value(row_, column);
-  if (sqlite3_value_type(v) == SQLITE_BLOB) {
-    fault(column, name, "a BLOB, not a text");
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_BLOB || type == SQLITE_NULL) {
+    fault(column, name, type_word(type) + ", not a text");
     return {};
   }
   const std::string_view text = value_text(v);
@@ -109,7 +99,7 @@ std::string_view RowCheck::text(int column, const char* name, std::uint32_t widt
 double RowCheck::amount(int column, const char* name) {
   sqlite3_value* v = sqlite3_column_value(row_, column);
   switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return 0.0;
+    case SQLITE_NULL: fault(column, name, "NULL, not an amount"); return 0.0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
       const double value = sqlite3_value_double(v);
@@ -128,6 +118,16 @@ double RowCheck::amount(int column, const char* name) {
     }
     default: fault(column, name, "a BLOB, not an amount"); return 0.0;
   }
+}
+
+std::string_view RowCheck::key_text(int column, const char* name) {
+  sqlite3_value* v = sqlite3_column_value(row_, column);
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_BLOB || type == SQLITE_NULL) {
+    fault(column, name, type_word(type) + ", not a text");
+    return {};
+  }
+  return value_text(v);
 }
 
 DateBytes RowCheck::date(int column, const char* name) {
@@ -152,7 +152,6 @@ DateBytes RowCheck::date(int column, const char* name) {
 std::int32_t RowCheck::whole(int column, const char* name) {
   sqlite3_value* v = sqlite3_column_value(row_, column);
   const int type = sqlite3_value_type(v);
-  if (type == SQLITE_NULL) return 0;
   if (type != SQLITE_INTEGER) {
     fault(column, name, type_word(type) + ", not a whole number");
     return 0;

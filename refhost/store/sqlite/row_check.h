@@ -1,7 +1,8 @@
 // Reads the columns of one database row in the storage forms of the record fields that they
 // fill, and notes a fault for every value that its field cannot hold faithfully: a text
 // longer than its field or holding a NUL, an amount that is no finite number, a date that is
-// no valid date, a LONG that is no whole number of its range.
+// no valid date, a LONG that is no whole number of its range, and NULL in a column that the
+// schema declares NOT NULL (a database made without the schema's constraints can hold it).
 #pragma once
 
 #include <cstdint>
@@ -27,19 +28,21 @@ public:
   RowCheck(sqlite3_stmt* row, FaultPlace place, std::vector<DataFault>& faults);
 
   // A NUL text of `width` bytes holds width - 1 characters; valid until the row is stepped
-  // on. NULL reads as the empty text.
+  // on. Every text, amount and whole number that the host reads is NOT NULL in the schema: a
+  // NULL is a fault, and reads as the empty text, 0.0 or 0.
   std::string_view text(int column, const char* name, std::uint32_t width);
-  // NULL reads as 0.0.
   double amount(int column, const char* name);
+  std::int32_t whole(int column, const char* name);
+  // A text that fills no field, only looks up another row (MSP.CMP, CPR.TNM).
+  std::string_view key_text(int column, const char* name);
   // NULL and '' read as no date (four zero bytes).
   DateBytes date(int column, const char* name);
-  // NULL reads as 0.
-  std::int32_t whole(int column, const char* name);
+  // Notes a fault of the column's value that the caller found.
+  void fault(int column, const char* name, std::string problem);
 
   bool clean() const { return found_ == 0; }
 
 private:
-  void fault(int column, const char* name, std::string problem);
   sqlite3_stmt* row_;
   FaultPlace place_;
   std::vector<DataFault>& faults_;

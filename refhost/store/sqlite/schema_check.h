@@ -1,5 +1,7 @@
-// Whether a database holds the host's schema: every table of the schema with every column,
-// as the schema text creates them. Other tables and extra columns do not count against it.
+// Whether a database holds the host's schema as the host reads it: every table of the schema
+// with every column, each column declared with a type that keeps its values as they were
+// written (the type of the schema, one of the same SQLite affinity, or none at all), and
+// whether a table's key is kept unique. Other tables and extra columns do not count against it.
 #pragma once
 
 #include <string>
@@ -10,8 +12,13 @@
 
 namespace cuopr::refhost {
 
-// Each part of the schema that the database lacks, in the order of the schema.
-std::vector<SchemaGap> missing_schema_parts(Database& db);
+// Each part of the schema that the database lacks or declares otherwise, in the order of the
+// schema.
+std::vector<SchemaGap> schema_gaps(Database& db);
+
+// True when a UNIQUE or PRIMARY KEY constraint (or a unique index of all rows) of the table
+// covers no column outside `key`, so that no two rows can have the same key.
+bool declares_unique_key(Database& db, const std::string& table, const std::vector<std::string>& key);
 
 // True when the database holds no table, view, index or trigger at all.
 bool has_no_schema_objects(Database& db);

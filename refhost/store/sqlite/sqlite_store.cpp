@@ -45,7 +45,7 @@ std::vector<std::string> SqliteStore::verify() {
 
 bool SqliteStore::changed_since_opened() { return data_version(db_) != data_version_; }
 
-std::vector<SchemaGap> SqliteStore::missing_schema() { return missing_schema_parts(db_); }
+std::vector<SchemaGap> SqliteStore::schema_gaps() { return refhost::schema_gaps(db_); }
 
 PayrollRead SqliteStore::read_payroll(const PayrollScope& scope, unsigned readers) {
   return refhost::read_payroll(db_, address_.location, scope.period, scope.employee, readers);

@@ -24,7 +24,7 @@ public:
   std::vector<std::string> repairs() const override { return repairs_; }
   std::vector<std::string> verify() override;
   bool changed_since_opened() override;
-  std::vector<SchemaGap> missing_schema() override;
+  std::vector<SchemaGap> schema_gaps() override;
   PayrollRead read_payroll(const PayrollScope& scope, unsigned readers) override;
   void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) override;
   HostAnswers& answers() override;

@@ -1,0 +1,28 @@
+// A row whose amount is no finite number (an infinity, from inputs so large that the
+// module's arithmetic overflows) is no deduction that can be posted. It is a fault of the run,
+// named with the loan, the concept and the loan's inputs, and nothing of the run is written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "refhost/store/loan_result.h"
+#include "refhost/store/payroll.h"
+
+namespace cuopr::refhost {
+
+struct NonFiniteRow {
+  std::size_t loan = 0;
+  std::string concept_code;
+  double amount = 0.0;
+};
+
+// Adds each row of the loan's result that is no finite number.
+void note_non_finite_rows(std::size_t loan, const LoanResult& result, std::vector<NonFiniteRow>& found);
+
+// Each row with the amounts that the loan's call read, in loan order, on standard error; the
+// salary base and the balance are asked of the store again.
+void report_non_finite_rows(const std::string& db_path, const Payroll& payroll, std::vector<NonFiniteRow> rows);
+
+}  // namespace cuopr::refhost
