@@ -53,8 +53,9 @@ TEST_P(CutOffCommit, TheNextRunRollsItBackAndSaysSo) {
   const std::string before = database_state(original);
   cut_off_a_commit(db);
 
-  const CommandResult r = run_host(liquidate(db, commit ? std::vector<std::string>{"--out", f.path("rows.csv"), "--commit"}
-                                                        : std::vector<std::string>{"--out", f.path("rows.csv")}));
+  const CommandResult r =
+      run_host(liquidate(db, commit ? std::vector<std::string>{"--out", f.path("rows.csv"), "--commit"}
+                                    : std::vector<std::string>{"--out", f.path("rows.csv")}));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("rolled back a commit that was cut off (" + db +
                        "-journal): the database is as it was before that commit began"),

@@ -20,7 +20,8 @@ inline std::string database_state(const std::string& db) {
   std::string state = query_text(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   for (const char* table :
        {"RESULTS", "MSP", "BALANCES", "LIB", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "CMP", "CPR", "TNM"})
-    state += std::string("-- ") + table + "\n" + query_text(db, std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+    state +=
+        std::string("-- ") + table + "\n" + query_text(db, std::string("SELECT * FROM ") + table + " ORDER BY rowid");
   return state;
 }
 

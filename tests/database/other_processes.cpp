@@ -1,10 +1,10 @@
 #include "other_processes.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,8 +70,7 @@ SqliteShell::~SqliteShell() {
   if (from_shell_ >= 0) close(from_shell_);
   if (pid_ > 0) {
     int raw = 0;
-    for (int i = 0; i < 200 && waitpid(pid_, &raw, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(milliseconds(10));
+    for (int i = 0; i < 200 && waitpid(pid_, &raw, WNOHANG) == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
     kill(pid_, SIGKILL);
     waitpid(pid_, &raw, 0);
   }
