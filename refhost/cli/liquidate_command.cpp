@@ -67,7 +67,7 @@ void add_liquidate_command(CLI::App& app, int& status) {
   cmd->add_option("--clipboard", o->clipboard_path, "Write the texts placed on the clipboard to FILE");
   cmd->add_flag("--skip-invalid", o->skip_invalid, "Leave out the loans with bad data instead of stopping");
   cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
-  cmd->add_flag("--verify", o->verify, "Run SQLite's quick check of the database file before anything else");
+  cmd->add_flag("--verify", o->verify, "Run SQLite's integrity check of the database file before anything else");
   cmd->add_option("--lock-wait", *lock_wait,
                   "Seconds to wait for a lock that another connection holds on the database, at most")
       ->check(decimal_seconds)

@@ -23,7 +23,7 @@ struct LiquidationOptions {
   std::string module_path;     // empty: next to the program
   bool commit = false;
   bool skip_invalid = false;
-  bool verify = false;                         // SQLite's quick check of the file first
+  bool verify = false;                         // SQLite's integrity check of the file first
   std::chrono::milliseconds lock_wait{10000};  // for a lock that another connection holds
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;

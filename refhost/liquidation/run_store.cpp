@@ -25,7 +25,7 @@ void say_waiting(const std::string& what) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-constexpr std::size_t kQuickCheckLinesShown = 10;
+constexpr std::size_t kCheckLinesShown = 10;
 
 }  // namespace
 
@@ -47,13 +47,12 @@ std::unique_ptr<Store> open_run_store(const LiquidationOptions& o) {
   if (faults.empty()) {
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
-    say("SQLite's quick check of " + o.db_path + " found no fault (" + took + ")");
+    say("SQLite's integrity check of " + o.db_path + " found no fault (" + took + ")");
     return store;
   }
-  say(o.db_path + " fails SQLite's quick check; its file is damaged:");
-  for (std::size_t i = 0; i < faults.size() && i < kQuickCheckLinesShown; ++i) std::cerr << "  " << faults[i] << '\n';
-  if (faults.size() > kQuickCheckLinesShown)
-    std::cerr << "  ... and " << faults.size() - kQuickCheckLinesShown << " more\n";
+  say(o.db_path + " fails SQLite's integrity check; its file is damaged:");
+  for (std::size_t i = 0; i < faults.size() && i < kCheckLinesShown; ++i) std::cerr << "  " << faults[i] << '\n';
+  if (faults.size() > kCheckLinesShown) std::cerr << "  ... and " << faults.size() - kCheckLinesShown << " more\n";
   say("nothing was liquidated or written");
   return nullptr;
 }

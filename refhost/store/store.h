@@ -120,8 +120,9 @@ public:
   // killed halfway, rolled back), one line each; empty when nothing.
   virtual std::vector<std::string> repairs() const = 0;
 
-  // The faults that the engine finds in the structure of its files, one line each; empty when
-  // it finds none. Values that are wrong but well formed are not found.
+  // The faults that the engine finds in its files (their structure, and its indexes against
+  // their tables), one line each; empty when it finds none. Values that are wrong but well
+  // formed and in no index are not found.
   virtual std::vector<std::string> verify() = 0;
 
   // True when another connection has written to the store since it was opened.

@@ -1,4 +1,4 @@
-// liquidate --verify: SQLite's quick check of the file before anything is read. A file that
+// liquidate --verify: SQLite's integrity check of the file before anything is read. A file that
 // fails it stops the run (status 1) with SQLite's findings, also where the damage lies in a
 // table that the run would not read; a whole file goes on as without it. And a failure of the
 // database in the middle of a call fails the run instead of passing for an answer.
@@ -48,7 +48,7 @@ TEST(Verify, AWholeFileGoesOnAsWithoutIt) {
   ASSERT_EQ(run_host(liquidate(db, f.path("plain.csv"))).status, 0);
   const CommandResult r = run_host(liquidate(db, f.path("verified.csv"), {"--verify"}));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("SQLite's quick check of " + db + " found no fault"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SQLite's integrity check of " + db + " found no fault"), std::string::npos) << r.err;
   EXPECT_EQ(read_file(f.path("verified.csv")), read_file(f.path("plain.csv")));
 }
 
@@ -63,7 +63,7 @@ TEST(Verify, ADamagedPageStopsTheRunBeforeAnything) {
   const std::string before = read_file(db);
   const CommandResult r = run_host(liquidate(db, out, {"--verify", "--commit"}));
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find(db + " fails SQLite's quick check; its file is damaged:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(db + " fails SQLite's integrity check; its file is damaged:"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("nothing was liquidated or written"), std::string::npos) << r.err;
   EXPECT_FALSE(file_exists(out));
   EXPECT_TRUE(read_file(db) == before);

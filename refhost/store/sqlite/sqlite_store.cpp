@@ -24,11 +24,13 @@ SqliteStore::SqliteStore(const StoreAddress& address)
 }
 
 std::vector<std::string> SqliteStore::verify() {
-  // SQLite's quick check: every page and record well formed, keys in order, no page lost or
-  // used twice; it does not compare indexes with their tables.
-  // Some damage stops the check itself: that is a finding too.
+  // SQLite's integrity check: every page and record well formed, keys in order, no page lost
+  // or used twice, every index holding exactly its table's rows, UNIQUE and NOT NULL kept. Its
+  // quick check leaves out the indexes, and so most of the damage that changes a run's rows
+  // (a flipped bit in a key or in an index page). Some damage stops the check itself: that is
+  // a finding too.
   std::vector<std::string> faults;
-  Statement check(db_.handle(), "PRAGMA quick_check");
+  Statement check(db_.handle(), "PRAGMA integrity_check");
   for (;;) {
     const int rc = sqlite3_step(check.get());
     if (rc == SQLITE_DONE) break;
@@ -36,7 +38,7 @@ std::vector<std::string> SqliteStore::verify() {
       faults.push_back(std::string("the check stopped: ") + sqlite3_errmsg(db_.handle()));
       break;
     }
-    if (rc != SQLITE_ROW) db_.fail(rc, "PRAGMA quick_check failed");
+    if (rc != SQLITE_ROW) db_.fail(rc, "PRAGMA integrity_check failed");
     const std::string line(column_text(check.get(), 0));
     if (line != "ok") faults.push_back(line);
   }
