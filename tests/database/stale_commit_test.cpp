@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "database_files.h"
 #include "other_processes.h"
@@ -102,6 +103,27 @@ TEST(StaleCommit, AWaitWithoutAChangeCommits) {
   other.sync();
   EXPECT_EQ(host.wait(), 0) << host.err();
   EXPECT_EQ(database_state(db), database_state(quiet));
+}
+
+// A run without --commit writes its rows all the same, and says that they may mix the data as
+// they were before and after the other connection's change (the slow module makes the run last
+// long enough for the change to land in its middle).
+TEST(ChangeDuringARunWithoutCommit, IsSaidBesideTheRows) {
+  const ScratchFolder f;
+  const std::string db = f.path("payroll.db"), out = f.path("rows.csv");
+  copy_database(demo_database(200), db);
+  HostRun host({"liquidate", "--db", db, "--period", "2024-01", "--out", out, "--module", CUOPR_SLOW_MODULE_PATH});
+  std::this_thread::sleep_for(milliseconds(200));
+  SqliteShell other(db);
+  other.send("UPDATE MSP SET Cuota = Cuota + 1;");
+  other.sync();
+  ASSERT_FALSE(host.ends_within(milliseconds(0))) << "the run ended before the change: " << host.err();
+  EXPECT_EQ(host.wait(), 0) << host.err();
+  EXPECT_NE(host.err().find("another connection wrote to " + db +
+                            " during the run: the rows may mix the data as they were before and after"),
+            std::string::npos)
+      << host.err();
+  EXPECT_TRUE(file_exists(out));
 }
 
 }  // namespace
