@@ -2,6 +2,8 @@
 // otherwise it is a percentage of HSL:Base (a MSP:Cuota above 100.0 counts in hundredths of a
 // percent), corrected by the interest step, the installment type, the balance and the loan's
 // movements. NOTE: the balance is fetched again after the interest steps and replaces theirs.
+// The procedure's own part works on the records that the call found, and checked, when it
+// started; each step routine looks its records up afresh when it starts.
 #include "deduction/deduction_procedure.h"
 
 #include <new>
@@ -15,10 +17,8 @@
 namespace cuopr {
 namespace {
 
-// The procedure's own part works on the records that the call found, and checked, when it
-// started; each step routine looks its records up afresh when it starts.
-
-bool is_s(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
+// MSP:BaseDev "S": the installment is MSP:Cuota itself, and no balance or movement caps it.
+bool installment_is_cuota(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
 
 void add_row(const cuopr_host_api& host, const TabNEntry& entry, std::string_view concept_code, double amount) {
   entry.set_TN_Cpto(concept_code);
@@ -69,7 +69,7 @@ void base_installment_and_interest(WorkingState& s, const CallRecords& records) 
   const double cuota = msp.Cuota();
   const double base = records.hsl.Base();
   s.CuotaK = cuota > 100.0 ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
-  if (is_s(s.BaseDev)) s.CuotaK = cuota;
+  if (installment_is_cuota(s.BaseDev)) s.CuotaK = cuota;
   if (s.tracing()) write_base_line(s);
 
   s.Interes = 0.0;
@@ -81,24 +81,25 @@ void base_installment_and_interest(WorkingState& s, const CallRecords& records) 
 
 // The not-positive rule and the balance cap. Returns true when the loan has a capital
 // concept, whose movements are then totalled.
-bool cap_by_balance(WorkingState& s, const CallRecords& records) {
+bool cap_by_balance_and_find_capital_concept(WorkingState& s, const CallRecords& records) {
   if (!(s.CuotaK > 0.0)) {
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
   }
   const std::string_view cpto_k = records.cmp.CPTO_K();
   s.SldTtl = O_SLDMSP(s.host, records.msp.N_PRESTAMO(), cpto_k);
-  if (!is_s(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
+  if (!installment_is_cuota(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
   if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
   return !is_blank(cpto_k);
 }
 
-// The movement cap and the rows: capital, interest, and the additional charge.
-void add_rows(WorkingState& s, const CallRecords& records, bool capital_part) {
+// The movement cap, the rows of capital and interest, and the additional-charge step with its
+// row.
+void add_rows_and_additional_charge(WorkingState& s, const CallRecords& records, bool capital_part) {
   const CmpRecord cmp = records.cmp;
   const TabNEntry entry = records.tab_n;
   if (capital_part) {
-    if (!is_s(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
+    if (!installment_is_cuota(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
     const std::string_view cpto_k = cmp.CPTO_K();
     if (s.tracing()) write_capital_line(s, " 2. CMP:Cpto_K ", cpto_k);
     if (s.CuotaK > 0.0) add_row(s.host, entry, cpto_k, s.CuotaK);
@@ -127,13 +128,13 @@ bool run_deduction_procedure(const cuopr_host_api& host, const CallRecords& reco
   if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
   installment_type_adjustment(state);
   if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
-  const bool capital_part = cap_by_balance(state, records);
+  const bool capital_part = cap_by_balance_and_find_capital_concept(state, records);
   if (capital_part) {
     state.TotLib = 0.0;
     loan_movement_total(state);
     if (state.program_ending) return true;
   }
-  add_rows(state, records, capital_part);
+  add_rows_and_additional_charge(state, records, capital_part);
   return true;
 }
 

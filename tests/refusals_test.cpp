@@ -130,9 +130,9 @@ TEST(Refusals, ATableChangedAfterBindingIsRefusedAndNothingChanges) {
       module_entry()();
       EXPECT_EQ(cuopr_host_last_refusal(), change.refusal);
     }
-    EXPECT_TRUE(session.calls.empty());
-    EXPECT_TRUE(session.queue.empty());
-    EXPECT_TRUE(session.trace.empty());
+    EXPECT_TRUE(session.recorded.calls.empty());
+    EXPECT_TRUE(session.recorded.queue.empty());
+    EXPECT_TRUE(session.recorded.trace.empty());
     EXPECT_EQ(session.refusals_told, 0) << "a table that is wrong is not called, not even its `refused`";
     EXPECT_EQ(r.msp, before.msp);
     EXPECT_EQ(r.rru, before.rru);
@@ -151,12 +151,12 @@ TEST(Refusals, AShortRecordIsToldToTheRefusedEntryAndTheNextCallRuns) {
   EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSED_SHORT_RECORD + CUOPR_RECORD_HSL);
   EXPECT_EQ(session.refusals_told, 1);
   EXPECT_EQ(session.last_told_refusal, CUOPR_REFUSED_SHORT_RECORD + CUOPR_RECORD_HSL);
-  EXPECT_TRUE(session.calls.empty());
+  EXPECT_TRUE(session.recorded.calls.empty());
 
   session.record_sizes.clear();
   module_entry()();
   EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSAL_NONE);
-  EXPECT_EQ(session.queue.size(), 2u);
+  EXPECT_EQ(session.recorded.queue.size(), 2u);
   EXPECT_EQ(session.refusals_told, 1);
 }
 
@@ -170,7 +170,7 @@ TEST(Refusals, AVersionOneTableStillRunsAndIsNeverToldOfARefusal) {
   HostSession::Binding binding(session);
   module_entry()();
   EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSAL_NONE);
-  EXPECT_EQ(session.queue.size(), 2u);
+  EXPECT_EQ(session.recorded.queue.size(), 2u);
 
   // Its table ends before `refused`: what lies there is not the host's entry and is not called.
   session.record_sizes = {{CUOPR_RECORD_MSP, std::nullopt}};
@@ -214,8 +214,8 @@ TEST(Refusals, ACallFromInsideAnEntryIsRefusedAndTheOuterCallPostsOnce) {
   }
   EXPECT_EQ(session.refusals_told, 1);
   EXPECT_EQ(session.last_told_refusal, CUOPR_REFUSED_BUSY);
-  ASSERT_EQ(session.queue.size(), 2u) << "capital and interest, once";
-  EXPECT_EQ(std::count_if(session.calls.begin(), session.calls.end(),
+  ASSERT_EQ(session.recorded.queue.size(), 2u) << "capital and interest, once";
+  EXPECT_EQ(std::count_if(session.recorded.calls.begin(), session.recorded.calls.end(),
                           [](const auto& call) { return call.front() == "O_SLDMSP"; }),
             2);
 }
@@ -232,7 +232,7 @@ TEST(Refusals, BindingDuringACallIsRefusedAndTheCallKeepsItsTable) {
   module_entry()();
   EXPECT_EQ(inner_bind, CUOPR_BIND_DURING_CALL);
   EXPECT_EQ(cuopr_host_bound(), &session.table);
-  EXPECT_EQ(session.queue.size(), 2u);
+  EXPECT_EQ(session.recorded.queue.size(), 2u);
 }
 
 // Two threads, each with its own records and loan, calling as fast as they can with the one

@@ -38,7 +38,7 @@ std::uint32_t answer(std::string_view text, char* out, std::uint32_t capacity) {
 
 void record_call(HostSession& s, std::initializer_list<std::string_view> call) {
   if (!s.record_calls) return;
-  auto& entry = s.calls.emplace_back();
+  auto& entry = s.recorded.calls.emplace_back();
   entry.reserve(call.size());
   for (const auto piece : call) entry.emplace_back(piece);
 }
@@ -125,7 +125,7 @@ uint8_t CUOPR_CALL host_o_cnshsl(void* context) {
 
 void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
   auto& s = session_of(context);
-  if (s.record_calls) s.sql.emplace_back(view(statement));
+  if (s.record_calls) s.recorded.sql.emplace_back(view(statement));
   s.last_error.clear();
   s.lib_file_error.clear();
   s.lib_failed = !guarded(
@@ -157,26 +157,26 @@ void CUOPR_CALL host_rru_append(void* context) {
   if (s.trace_sink)
     s.trace_sink(r.rru.data(), CUOPR_RRU_SIZE);
   else
-    s.trace.push_back(trace_text(r.rru.data(), CUOPR_RRU_SIZE));
+    s.recorded.trace.push_back(trace_text(r.rru.data(), CUOPR_RRU_SIZE));
 }
 
 void CUOPR_CALL host_tab_n_append(void* context) {
   auto& s = session_of(context);
-  s.queue.emplace_back(s.entry_buffer.begin(), s.entry_buffer.end());
+  s.recorded.queue.emplace_back(s.entry_buffer.begin(), s.entry_buffer.end());
 }
 
 int32_t CUOPR_CALL host_stop_prompt(void* context, const cuopr_text* message) {
   auto& s = session_of(context);
   // After a failed source the call's outcome is thrown away: nobody is asked.
   if (s.failure) return CUOPR_STOP_END;
-  s.stop_prompts.emplace_back(view(message));
+  s.recorded.stop_prompts.emplace_back(view(message));
   const bool end = s.stop_prompt_answer && s.stop_prompt_answer(view(message));
-  if (end) s.ended = true;
+  if (end) s.recorded.ended = true;
   return end ? CUOPR_STOP_END : CUOPR_STOP_GO_ON;
 }
 
 void CUOPR_CALL host_clipboard_set(void* context, const cuopr_text* text) {
-  session_of(context).clipboard.emplace_back(view(text));
+  session_of(context).recorded.clipboard.emplace_back(view(text));
 }
 
 void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {

@@ -56,6 +56,28 @@ struct ThreadRecords {
 // The calling thread's buffers.
 ThreadRecords& thread_records();
 
+// What the host kept of the module's requests during a call.
+struct RecordedCalls {
+  std::vector<Bytes> queue;                     // each entry appended to GLO:TAB_N
+  std::vector<std::string> trace;               // RRU:Texto of each appended record, trailing blanks removed
+  std::vector<std::vector<std::string>> calls;  // each routine call: its name and arguments
+  std::vector<std::string> sql;                 // each statement handed to LIB
+  std::vector<std::string> stop_prompts;
+  std::vector<std::string> clipboard;
+  bool ended = false;  // the stop prompt ended the program
+
+  // Empty again, the storage kept for the next call.
+  void clear() {
+    queue.clear();
+    trace.clear();
+    calls.clear();
+    sql.clear();
+    stop_prompts.clear();
+    clipboard.clear();
+    ended = false;
+  }
+};
+
 class HostSession {
 public:
   explicit HostSession(HostAnswers& answers);
@@ -86,13 +108,9 @@ public:
   std::atomic<std::int32_t> last_told_refusal{CUOPR_REFUSAL_NONE};
 
   std::array<std::uint8_t, CUOPR_TAB_N_SIZE> entry_buffer{};
-  std::vector<Bytes> queue;
-  std::vector<std::string> trace;
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::string> sql;
-  std::vector<std::string> stop_prompts;
-  std::vector<std::string> clipboard;
-  bool ended = false;
+  // The routine calls and statements only while record_calls is on; the trace only without
+  // a trace sink.
+  RecordedCalls recorded;
   // The first failure of the answers' source during the call (a lock that outlasted its wait,
   // a file that could not be read); the routines answer nothing more, the stop prompt ends the
   // call without asking, and the caller of the module throws it.

@@ -90,6 +90,7 @@ struct PayrollRead {
 
 struct CommitCounts {
   std::size_t rows_replaced = 0;  // rows of the scope that were there before
+  std::size_t rows_kept = 0;      // rows of the loans left out, kept as they were
   std::size_t rows_stored = 0;
   std::size_t loans_written_back = 0;
 };
@@ -151,11 +152,13 @@ public:
   virtual HostAnswers& answers() = 0;
 
   // Begins the commit of the scope's results, which must end before the store does; no other
-  // connection writes to the store until it ends. Throws StoreChanged when another connection
-  // has written to the store since it was opened (anything the run read may be stale),
-  // StoreLocked when the lock is not had within the lock wait, StoreGaveUp when the wait was
-  // given up, std::runtime_error when the store cannot be written.
-  virtual std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope) = 0;
+  // connection writes to the store until it ends. The rows of the loans left out of the run
+  // (for bad data) stay as they are; every other row of the scope is replaced. Throws
+  // StoreChanged when another connection has written to the store since it was opened
+  // (anything the run read may be stale), StoreLocked when the lock is not had within the lock
+  // wait, StoreGaveUp when the wait was given up, std::runtime_error when the store cannot be
+  // written.
+  virtual std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) = 0;
 };
 
 // Opens the store at the address. Throws std::runtime_error when it cannot.

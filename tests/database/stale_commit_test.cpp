@@ -6,6 +6,7 @@
 // waits, the shell makes its change and commits.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,8 @@ struct StaleCase {
   Change change;
   const char* journal_mode;
 };
+
+void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.change.name << " in journal mode " << c.journal_mode; }
 
 std::string case_name(const ::testing::TestParamInfo<StaleCase>& info) {
   return std::string(info.param.change.name) + "_" + info.param.journal_mode;

@@ -14,7 +14,7 @@ void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << tex
 
 }  // namespace
 
-bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& payroll, std::size_t& left_out) {
+bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& payroll, std::vector<Loan>& left_out) {
   PayrollRead read;
   {
     std::string gaps;
@@ -50,12 +50,12 @@ bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& pa
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
     if (barred.count(i) != 0) {
       say("left out: " + loan_name(payroll.loans[i]));
+      left_out.push_back(std::move(payroll.loans[i]));
       continue;
     }
     kept.push_back(std::move(payroll.loans[i]));
   }
   payroll.loans = std::move(kept);
-  left_out = barred.size();
   return true;
 }
 

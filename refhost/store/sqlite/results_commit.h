@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "refhost/store/sqlite/database.h"
 #include "refhost/store/store.h"
@@ -23,8 +24,10 @@ class SqliteResultsCommit : public ResultsCommit {
 public:
   // Begins the transaction on the connection, waiting as its lock wait says for the other
   // connections' transactions to end; throws StoreChanged when the connection's data version
-  // is no longer `data_version_read`. Then removes the scope's earlier rows.
-  SqliteResultsCommit(Database& db, const PayrollScope& scope, std::int64_t data_version_read);
+  // is no longer `data_version_read`. Then removes the scope's earlier rows but those of the
+  // loans left out.
+  SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out,
+                      std::int64_t data_version_read);
   ~SqliteResultsCommit() override;
   SqliteResultsCommit(const SqliteResultsCommit&) = delete;
   SqliteResultsCommit& operator=(const SqliteResultsCommit&) = delete;

@@ -62,8 +62,8 @@ HostAnswers& SqliteStore::answers() {
   return *answers_;
 }
 
-std::unique_ptr<ResultsCommit> SqliteStore::begin_commit(const PayrollScope& scope) {
-  return std::make_unique<SqliteResultsCommit>(db_, scope, data_version_);
+std::unique_ptr<ResultsCommit> SqliteStore::begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) {
+  return std::make_unique<SqliteResultsCommit>(db_, scope, left_out, data_version_);
 }
 
 }  // namespace cuopr::refhost
