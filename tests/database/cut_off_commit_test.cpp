@@ -79,9 +79,7 @@ TEST(CutOffCommit, WhereTheRunMayNotWriteItSaysWhatToDoAndTouchesNothing) {
   cut_off_a_commit(db);
   const std::string file_before = read_file(db), journal_before = read_file(db + "-journal");
 
-  keep_folder_from_writes(folder, true);
-  const CommandResult r = run_host_unprivileged(liquidate(db));
-  keep_folder_from_writes(folder, false);
+  const CommandResult r = run_host_where_it_may_not_write(folder, liquidate(db));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find(db + " has the journal of a commit that was cut off (" + db + "-journal)"), std::string::npos)
       << r.err;
@@ -92,12 +90,18 @@ TEST(CutOffCommit, WhereTheRunMayNotWriteItSaysWhatToDoAndTouchesNothing) {
   EXPECT_TRUE(read_file(db + "-journal") == journal_before);
 }
 
-TEST(WalInAFolderThatMayNotBeWritten, WithItsShmTheRunReadsWhatTheWalHolds) {
-  const ScratchFolder f;
+// The base payroll in WAL mode in the folder `kept`, with a committed change in its -wal alone.
+std::string wal_database_in_a_folder(const ScratchFolder& f) {
   const std::string folder = f.path("kept"), db = folder + "/payroll.db";
   std::filesystem::create_directory(folder);
   copy_database(base_payroll_database(), db);
   leave_a_commit_in_the_wal(db);
+  return db;
+}
+
+TEST(WalInAFolderThatMayNotBeWritten, WithItsShmTheRunReadsWhatTheWalHolds) {
+  const ScratchFolder f;
+  const std::string db = wal_database_in_a_folder(f), folder = f.path("kept");
   ASSERT_TRUE(file_exists(db + "-shm"));
   // The same data in a folder that may be written, where the WAL is simply read.
   const std::string open_copy = f.path("open.db");
@@ -106,24 +110,17 @@ TEST(WalInAFolderThatMayNotBeWritten, WithItsShmTheRunReadsWhatTheWalHolds) {
   const CommandResult expected = run_host(liquidate(open_copy));
   ASSERT_EQ(expected.status, 0) << expected.err;
 
-  keep_folder_from_writes(folder, true);
-  const CommandResult r = run_host_unprivileged(liquidate(db));
-  keep_folder_from_writes(folder, false);
+  const CommandResult r = run_host_where_it_may_not_write(folder, liquidate(db));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, expected.out);
 }
 
 TEST(WalInAFolderThatMayNotBeWritten, WithoutItsShmTheRunSaysWhatToDo) {
   const ScratchFolder f;
-  const std::string folder = f.path("kept"), db = folder + "/payroll.db";
-  std::filesystem::create_directory(folder);
-  copy_database(base_payroll_database(), db);
-  leave_a_commit_in_the_wal(db);
+  const std::string db = wal_database_in_a_folder(f), folder = f.path("kept");
   std::filesystem::remove(db + "-shm");
 
-  keep_folder_from_writes(folder, true);
-  const CommandResult r = run_host_unprivileged(liquidate(db));
-  keep_folder_from_writes(folder, false);
+  const CommandResult r = run_host_where_it_may_not_write(folder, liquidate(db));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("a database in WAL mode needs " + db + "-shm beside it"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("sqlite3 " + db + " 'PRAGMA journal_mode=DELETE'"), std::string::npos) << r.err;

@@ -186,7 +186,8 @@ LockPulser::~LockPulser() {
 
 long LockPulser::times_held() const { return std::atomic_ref<long>(*count_).load(); }
 
-CommandResult run_host_unprivileged(const std::vector<std::string>& arguments) {
+CommandResult run_host_where_it_may_not_write(const std::string& folder, const std::vector<std::string>& arguments) {
+  if (chmod(folder.c_str(), 0555) != 0) throw std::runtime_error("cannot change the mode of " + folder);
   const ScratchFolder capture;
   const std::string out_path = capture.path("out"), err_path = capture.path("err");
   const pid_t pid = fork();
@@ -204,15 +205,12 @@ CommandResult run_host_unprivileged(const std::vector<std::string>& arguments) {
   }
   int raw = 0;
   waitpid(pid, &raw, 0);
+  if (chmod(folder.c_str(), 0755) != 0) throw std::runtime_error("cannot change the mode of " + folder);
   CommandResult r;
   r.status = status_of(raw);
   r.out = read_file(out_path);
   r.err = read_file(err_path);
   return r;
-}
-
-void keep_folder_from_writes(const std::string& folder, bool kept) {
-  if (chmod(folder.c_str(), kept ? 0555 : 0755) != 0) throw std::runtime_error("cannot change the mode of " + folder);
 }
 
 }  // namespace cuopr::refhost::testing

@@ -80,11 +80,9 @@ private:
   long* count_ = nullptr;  // in memory shared with the child
 };
 
-// run_host as a user who may not write to folders that are not its own: root runs it as the
-// user nobody, anyone else as themselves.
-CommandResult run_host_unprivileged(const std::vector<std::string>& arguments);
-
-// Makes a folder writable for nobody but its owner (and readable for all), or gives it back.
-void keep_folder_from_writes(const std::string& folder, bool kept);
+// run_host with the folder kept from writes (mode 555) and as a user who may not write where
+// the folder's mode does not let it: root runs it as the user nobody, anyone else as
+// themselves. The folder's mode is given back afterwards.
+CommandResult run_host_where_it_may_not_write(const std::string& folder, const std::vector<std::string>& arguments);
 
 }  // namespace cuopr::refhost::testing
