@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 namespace cuopr::refhost {
@@ -57,6 +59,15 @@ const char* kind_in_shm(bool write, long long first, long long last) {
   return "";
 }
 
+// A read transaction is the weakest; a commit being written the strongest.
+int strength(const char* kind) {
+  constexpr const char* kOrder[] = {"a read transaction", "a recovery of the WAL", "a checkpoint",
+                                    "a write transaction", "a commit being written"};
+  for (std::size_t i = 0; i < std::size(kOrder); ++i)
+    if (std::string_view(kind) == kOrder[i]) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace
 
 std::string lock_holders(const std::string& db_path) {
@@ -64,7 +75,11 @@ std::string lock_holders(const std::string& db_path) {
   if (!database.known) return {};
   std::ifstream locks("/proc/locks");
   const std::string own_pid = std::to_string(getpid());
-  std::vector<std::string> holders;
+  struct Holder {
+    std::string who;
+    const char* kind;
+  };
+  std::vector<Holder> holders;
   std::string line;
   while (std::getline(locks, line)) {
     std::istringstream fields(line);
@@ -88,14 +103,19 @@ std::string lock_holders(const std::string& db_path) {
     const char* kind =
         in_shm ? kind_in_shm(write, first, last) : (shm.known && !write ? "" : kind_in_database(write, first, last));
     if (*kind == '\0') continue;
-    const std::string holder = (pid == "-1" ? std::string("another program") : "process " + pid) + " (" + kind + ")";
-    bool seen = false;
-    for (const auto& h : holders) seen = seen || h == holder;
-    if (!seen) holders.push_back(holder);
+    // A process holds a read lock beside its write lock: it is named once, by the stronger.
+    const std::string who = pid == "-1" ? std::string("another program") : "process " + pid;
+    auto same = holders.begin();
+    while (same != holders.end() && (same->who != who || pid == "-1")) ++same;
+    if (same == holders.end())
+      holders.push_back({who, kind});
+    else if (strength(kind) > strength(same->kind))
+      same->kind = kind;
   }
   constexpr std::size_t kMostNamed = 4;
   std::string text;
-  for (std::size_t i = 0; i < holders.size() && i < kMostNamed; ++i) text += (i == 0 ? "" : ", ") + holders[i];
+  for (std::size_t i = 0; i < holders.size() && i < kMostNamed; ++i)
+    text += (i == 0 ? "" : ", ") + holders[i].who + " (" + holders[i].kind + ")";
   if (holders.size() > kMostNamed) text += " and " + std::to_string(holders.size() - kMostNamed) + " more";
   return text;
 }
