@@ -22,6 +22,7 @@ int exit_status(LiquidationEnd end) {
     case LiquidationEnd::failed: return kExitFailed;
     case LiquidationEnd::skipped: return kExitSkipped;
     case LiquidationEnd::empty: return kExitEmpty;
+    case LiquidationEnd::refused: return kExitRefused;
     case LiquidationEnd::clashing_outputs: return kExitUsage;
     case LiquidationEnd::locked: return kExitLocked;
     case LiquidationEnd::changed: return kExitChanged;
@@ -71,7 +72,7 @@ void add_liquidate_command(CLI::App& app, int& status) {
   cmd->add_flag("--allow-empty", o->allow_empty,
                 "With --commit, commit also when there are no loans, which empties the period's results")
       ->needs("--commit");
-  cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->add_flag("--verify", o->verify, "Run SQLite's integrity check of the database file before anything else");
   cmd->add_option("--lock-wait", *lock_wait,
                   "Seconds to wait for a lock that another connection holds on the database, at most")

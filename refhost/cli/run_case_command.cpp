@@ -84,7 +84,7 @@ void add_run_case_command(CLI::App& app, int& status) {
       app.add_subcommand("run-case", "Run cases (one call of CUOPR@F each) and print their outcomes as JSON");
   cmd->add_option("file", options->file, "Case file: one case or a JSON array of cases; - for standard input");
   cmd->add_flag("--jsonl", options->jsonl, "Read one case per line on standard input, write one outcome per line");
-  cmd->add_option("--module", options->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", options->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([options, &status] {
     if (options->jsonl == !options->file.empty()) {
       std::cerr << "cuopr-host run-case: give either a case FILE or --jsonl\n";

@@ -196,6 +196,9 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
   } catch (const StoreChanged& e) {
     say(std::string(e.what()) + ". Nothing was committed and no output was written: run the liquidation again");
     return LiquidationEnd::changed;
+  } catch (const CallRefused& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::refused;
   } catch (const std::exception& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::failed;

@@ -27,7 +27,7 @@ struct LiquidationOptions {
   std::string out_path;        // empty: standard output
   std::string trace_path;      // empty: no trace file
   std::string clipboard_path;  // empty: clipboard texts go to standard error
-  std::string module_path;     // empty: next to the program
+  std::string module_path;     // empty: beside libcuoprhost.so
   bool commit = false;
   bool skip_invalid = false;
   bool allow_empty = false;                    // commit also when there are no loans
@@ -47,6 +47,7 @@ enum class LiquidationEnd {
   clashing_outputs,  // an output is the database or another output; nothing was run
   skipped,           // done, but loans were left out for bad data (--skip-invalid)
   empty,             // a commit of no loans, refused; nothing was written
+  refused,           // the module refused a call; nothing was written
   locked,            // another connection's lock outlasted the lock wait; nothing was written
   changed,           // another connection wrote to the database during the run; nothing was committed
 };

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "cuopr/host_api.h"
 #include "refhost/text/shown_text.h"
 
 #if defined(_WIN32)
@@ -19,11 +20,14 @@ namespace cuopr::refhost {
 #if defined(_WIN32)
 
 std::string default_module_path() {
+  HMODULE hostlib = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(reinterpret_cast<void*>(&cuopr_host_bind)), &hostlib);
   char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string exe(path, n);
-  const auto slash = exe.find_last_of("\\/");
-  return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "cuopr.dll";
+  const DWORD n = GetModuleFileNameA(hostlib, path, MAX_PATH);
+  std::string file(path, n);
+  const auto slash = file.find_last_of("\\/");
+  return (slash == std::string::npos ? std::string() : file.substr(0, slash + 1)) + "cuopr.dll";
 }
 
 ModuleEntry load_module(const std::string& path) {
@@ -43,11 +47,12 @@ ModuleEntry load_module(const std::string& path) {
 #else
 
 std::string default_module_path() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-  const auto slash = exe.find_last_of('/');
-  return (slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1)) + "libcuopr.so";
+  Dl_info hostlib{};
+  const std::string file = dladdr(reinterpret_cast<void*>(&cuopr_host_bind), &hostlib) != 0 && hostlib.dli_fname
+                               ? hostlib.dli_fname
+                               : std::string();
+  const auto slash = file.find_last_of('/');
+  return (slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1)) + "libcuopr.so";
 }
 
 namespace {

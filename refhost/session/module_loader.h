@@ -9,7 +9,9 @@ namespace cuopr::refhost {
 
 using ModuleEntry = void(CUOPR_CALL*)(void);
 
-// The module file next to the running program: libcuopr.so (cuopr.dll on Windows).
+// The module file beside the host-side library that this program uses, libcuopr.so
+// (cuopr.dll on Windows): the program's own folder in a build, the library folder of an
+// installed prefix; either way the module imports that same copy of the library.
 std::string default_module_path();
 
 // Loads the library (kept loaded for the life of the process). Throws with the loader's

@@ -96,6 +96,27 @@ TEST(CrashingModule, IsReportedWithItsLoanAndLeavesNothing) {
   }
 }
 
+// A module that refuses the call of one loan: the run ends with the refusal's status and its
+// message, and writes and commits nothing, in one process as with workers.
+TEST(RefusingModule, EndsTheRunWithTheRefusalAndLeavesNothing) {
+  for (const std::string jobs : {"1", "3"}) {
+    const ScratchFolder f;
+    const std::string db = f.path("payroll.db");
+    fs::copy_file(base_payroll_database(), db);
+    const std::string bytes = read_file(db);
+    write_file(f.path("rows.csv"), "earlier rows\n");
+    const CommandResult r = run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out",
+                                      f.path("rows.csv"), "--jobs", jobs, "--module", fake_module("refuses")});
+    EXPECT_EQ(r.status, 9) << jobs << ": " << r.err;
+    EXPECT_NE(r.err.find("the module refused the call of loan 3 (EMPLEADO 'E02', N_PRESTAMO 'L-3'), refusal 201"),
+              std::string::npos)
+        << jobs << ": " << r.err;
+    EXPECT_NE(r.err.find("no output was written and nothing was committed"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(db), bytes);
+    EXPECT_EQ(read_file(f.path("rows.csv")), "earlier rows\n");
+  }
+}
+
 // The workers of a run that is killed, or stopped by a signal it catches, end with it. The
 // test's helper process takes in the orphans (a subreaper), so that it can tell whether any
 // worker outlives cuopr-host.

@@ -1,6 +1,7 @@
 // Stand-ins for the module, for the tests of what cuopr-host loads and how it lives through a
 // module that fails. Each build exports its entry under some name and version (or none) and
-// does one thing in a call: nothing (no rows), abort at the loans of employee E02, or hang.
+// does one thing in a call: nothing (no rows), abort or refuse the call at the loans of
+// employee E02, or hang.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,6 +35,12 @@ extern "C" __attribute__((visibility("default"))) void FAKE_ENTRY(void) {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     std::abort();
+  }
+#elif defined(FAKE_REFUSES_AT_E02)
+  // As the module refuses a call it cannot make safely: begun, refused, nothing touched.
+  if (employee_is("E02")) {
+    if (const cuopr_host_api* host = cuopr_host_call_begin(); host != nullptr)
+      cuopr_host_call_refused(host, CUOPR_REFUSED_SHORT_RECORD + CUOPR_RECORD_MSP);
   }
 #elif defined(FAKE_HANGS)
   for (;;) pause();

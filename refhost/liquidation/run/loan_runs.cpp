@@ -28,7 +28,9 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;
-  bool failure_locked = false;  // the failure is a lock that outlasted the wait
+  // What the failure is: a worker's own, a lock that outlasted the wait, or the module's
+  // refusal of a call.
+  FrameKind failure_kind = FrameKind::failure;
   std::size_t received = 0;
   std::vector<char> reported(payroll.loans.size(), 0);
   const Worker* ending = nullptr;  // the worker whose stop prompt ended the program
@@ -60,12 +62,10 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         break;
       }
       case FrameKind::failure:
-        failure = worker_name(w) + ": " + std::string(frame.payload);
-        failure_locked = false;
-        break;
       case FrameKind::locked:
+      case FrameKind::refusal:
         failure = worker_name(w) + ": " + std::string(frame.payload);
-        failure_locked = true;
+        failure_kind = frame.kind;
         break;
       default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
     }
@@ -93,6 +93,13 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         WorkerPool::reap(w);
         const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitEnded;
         const bool clean = WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
+        if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitRefused) {
+          if (failure.empty() && !end.ended) {
+            failure = worker_name(w) + ": the module refused a call";
+            failure_kind = FrameKind::refusal;
+          }
+          continue;
+        }
         if (!clean && !ended_here && failure.empty() && !end.ended) {
           failure = worker_name(w) + " " + exit_text(w.status);
           if (const auto loan = pool.loan_in_hand(w); WIFSIGNALED(w.status) && loan && *loan < payroll.loans.size())
@@ -118,7 +125,8 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   }
   pool.reap();
   if (end.ended) return end;
-  if (failure_locked) throw StoreLocked(failure);
+  if (!failure.empty() && failure_kind == FrameKind::locked) throw StoreLocked(failure);
+  if (!failure.empty() && failure_kind == FrameKind::refusal) throw CallRefused(failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   if (received != payroll.loans.size())
     throw std::runtime_error("the workers reported " + std::to_string(received) + " of " +

@@ -33,8 +33,9 @@ struct RunEnd {
   std::size_t loan = 0;  // the loan at which it ended
 };
 
-// Throws std::runtime_error when a worker or the database fails (StoreLocked when a lock on it
-// outlasted the lock wait), Interrupted on a signal.
+// Throws CallRefused when the module refused a call, std::runtime_error when a worker or the
+// database fails (StoreLocked when a lock on it outlasted the lock wait), Interrupted on a
+// signal.
 RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs,
                       RunObserver& observer);
 

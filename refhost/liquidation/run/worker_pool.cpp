@@ -80,7 +80,12 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
     pending.clear();
     append_frame(pending, FrameKind::locked, e.what());
     write_all(to_parent, pending);
-    _exit(1);
+    _exit(kExitLocked);
+  } catch (const CallRefused& e) {
+    pending.clear();
+    append_frame(pending, FrameKind::refusal, e.what());
+    write_all(to_parent, pending);
+    _exit(kExitRefused);
   } catch (const std::exception& e) {
     pending.clear();
     append_frame(pending, FrameKind::failure, e.what());
