@@ -74,6 +74,18 @@ LiquidationEnd run(const LiquidationOptions& o) {
   std::unique_ptr<Store> store;
   try {
     store = open_run_store(o);
+  } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
+    throw;
+  } catch (const StoreUnopenable& e) {
+    say(std::string(e.what()) + "; nothing was liquidated or written");
+    return LiquidationEnd::missing_file;
+  } catch (const std::exception& e) {
+    say(std::string("cannot read the payroll: ") + e.what());
+    return LiquidationEnd::bad_data;
+  }
+  try {
     if (!store || !read_checked_payroll(o, *store, payroll, left_out)) return LiquidationEnd::bad_data;
   } catch (const StoreLocked&) {
     throw;

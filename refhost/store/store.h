@@ -57,6 +57,15 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A store that cannot be opened where it lies: no database file there (a folder, a device), or
+// one that this user cannot open as it must be opened (a journal to roll back, a WAL database
+// without its -shm, in a folder that may not be written). A file that opens but is no database
+// of the schema is bad data instead.
+class StoreUnopenable : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // A wait or a commit that LockWait::give_up ended; nothing was committed.
 class StoreGaveUp : public std::runtime_error {
 public:

@@ -80,7 +80,7 @@ TEST(CutOffCommit, WhereTheRunMayNotWriteItSaysWhatToDoAndTouchesNothing) {
   const std::string file_before = read_file(db), journal_before = read_file(db + "-journal");
 
   const CommandResult r = run_host_where_it_may_not_write(folder, liquidate(db));
-  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;  // the database cannot be opened where it lies
   EXPECT_NE(r.err.find(db + " has the journal of a commit that was cut off (" + db + "-journal)"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("sqlite3 " + db + " 'PRAGMA schema_version'"), std::string::npos) << r.err;
@@ -121,7 +121,7 @@ TEST(WalInAFolderThatMayNotBeWritten, WithoutItsShmTheRunSaysWhatToDo) {
   std::filesystem::remove(db + "-shm");
 
   const CommandResult r = run_host_where_it_may_not_write(folder, liquidate(db));
-  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.status, 2) << r.err;  // the database cannot be opened where it lies
   EXPECT_NE(r.err.find("a database in WAL mode needs " + db + "-shm beside it"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("sqlite3 " + db + " 'PRAGMA journal_mode=DELETE'"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");

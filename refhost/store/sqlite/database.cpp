@@ -44,7 +44,7 @@ Database::Database(const std::string& path, bool create, bool read_only, LockWai
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
-    throw std::runtime_error("cannot open database " + path + ": " + message);
+    throw StoreUnopenable("cannot open database " + path + ": " + message);
   }
   sqlite3_extended_result_codes(db_, 0);
   sqlite3_busy_handler(db_, on_busy, this);

@@ -46,7 +46,7 @@ std::vector<std::string> roll_back_cut_off_commit(const std::string& path, const
   } catch (const StoreGaveUp&) {
     throw;
   } catch (const std::exception& e) {
-    throw std::runtime_error(
+    throw StoreUnopenable(
         path + " has the journal of a commit that was cut off (" + journal +
         "), which must be rolled back before the database can be read; that takes write access to " + path +
         " and its folder " + folder_of(path) + ", and this run has none (" + e.what() +
@@ -66,7 +66,7 @@ void explain_unreadable(const std::string& path, int code, const std::exception&
   std::error_code ignored;
   if ((code == SQLITE_READONLY || code == SQLITE_CANTOPEN) && !fs::exists(path + "-shm", ignored) &&
       access(folder.c_str(), W_OK) != 0)
-    throw std::runtime_error(
+    throw StoreUnopenable(
         "cannot read " + path + " (" + failure.what() + "): a database in WAL mode needs " + path +
         "-shm beside it, which is not there, and SQLite cannot make it because this run may not write to the "
         "folder " +
