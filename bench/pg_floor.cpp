@@ -75,14 +75,16 @@ int main(int argc, char** argv) {
                          "SELECT m.EMPLEADO, m.N_PRESTAMO, rtrim(c.CPTO_K, ' ') FROM MSP m JOIN CMP c ON c.CMP = m.CMP "
                          "ORDER BY m.EMPLEADO COLLATE \"C\", m.N_PRESTAMO COLLATE \"C\"");
     check(r, "loans");
-    for (int i = 0; i < PQntuples(r); ++i) loans.push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2)});
+    for (int i = 0; i < PQntuples(r); ++i)
+      loans.push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2)});
     PQclear(r);
   }
 
   const auto start = std::chrono::steady_clock::now();
-  check(PQprepare(conn, "lib",
-                  "Select * from LIB  WHERE  LIB.EMPLEADO = $1 AND  LIB.N_PRESTAMO = $2 ORDER BY LIB.FECHA", 0, nullptr),
-        "prepare");
+  check(
+      PQprepare(conn, "lib", "Select * from LIB  WHERE  LIB.EMPLEADO = $1 AND  LIB.N_PRESTAMO = $2 ORDER BY LIB.FECHA",
+                0, nullptr),
+      "prepare");
   long rows = 0;
   double total = 0.0;
   const std::size_t run = std::max<std::size_t>(1, loans.size() / 64);

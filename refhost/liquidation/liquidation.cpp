@@ -16,6 +16,7 @@
 #include "refhost/liquidation/output/standard_streams.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/run/result_collector.h"
+#include "refhost/liquidation/run_store.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 #include "refhost/liquidation/terminal/status_line.h"
 #include "refhost/session/module_loader.h"
@@ -34,7 +35,8 @@ std::string committed_text(const CommitCounts& c) {
          " replaced), F_Ult_Int / Per_I written back for " + std::to_string(c.loans_written_back) + " loans";
 }
 
-// In one transaction, or not at all. The rows of the loans left out stay as they were.
+// In one transaction, or not at all, through the run's store. The rows of the loans left out
+// stay as they were.
 CommitCounts commit_results(const LiquidationOptions& o, Store& store, const Payroll& payroll,
                             const RunResults& results, const std::vector<Loan>& left_out) {
   const std::unique_ptr<ResultsCommit> commit = store.begin_commit({payroll.period.id, o.employee}, left_out);
@@ -66,18 +68,28 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say("no database " + o.db_path);
     return LiquidationEnd::missing_file;
   }
-  // The run's own store, from the data check to the commit: every other store of the run
-  // reads what it reads, and the commit is compared with what it read.
-  // A wait of the store for a lock, or a statement on a server, ends at Ctrl-C.
-  LockWait wait;
-  wait.give_up = [] { return interrupt_signal() != 0; };
-  const std::unique_ptr<Store> store = open_store({o.db_path, !o.commit, {}, wait});
   Payroll payroll;
   std::vector<Loan> left_out;
   const auto check_start = std::chrono::steady_clock::now();
+  std::unique_ptr<Store> store;
   try {
-    if (!read_checked_payroll(o, *store, payroll, left_out)) return LiquidationEnd::bad_data;
+    store = open_run_store(o);
   } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
+    throw;
+  } catch (const StoreUnopenable& e) {
+    say(std::string(e.what()) + "; nothing was liquidated or written");
+    return LiquidationEnd::missing_file;
+  } catch (const std::exception& e) {
+    say(std::string("cannot read the payroll: ") + e.what());
+    return LiquidationEnd::bad_data;
+  }
+  try {
+    if (!store || !read_checked_payroll(o, *store, payroll, left_out)) return LiquidationEnd::bad_data;
+  } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
     throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
@@ -107,9 +119,11 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   ResultCollector collector(payroll, outputs, stored ? &*stored : nullptr, status, prompt);
-  const StoreAddress shared = store->shared_address();
+  // The run only reads, what the parent's store reads (on PostgreSQL its very snapshot), until
+  // the commit.
+  const StoreAddress run_address = store->shared_address();
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = run_in_workers(payroll, entry, shared, std::max(1u, o.jobs), collector);
+  const RunEnd end = run_in_workers(payroll, entry, run_address, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -123,6 +137,8 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::bad_data;
   }
 
+  // A run that does not commit still says when the rows may mix two states of the data.
+  const bool changed_during_run = !o.commit && store->changed_since_opened();
   outputs.finish();
   check_interrupt();
   std::optional<CommitCounts> committed;
@@ -163,7 +179,15 @@ LiquidationEnd run(const LiquidationOptions& o) {
   if (committed && !left_out.empty())
     std::cerr << "  the " << left_out.size() << " loans left out keep their " << committed->rows_kept
               << " rows of the period in RESULTS and their F_Ult_Int / Per_I as they were\n";
+  if (changed_during_run)
+    std::cerr << "  another connection wrote to " << shown_location(o.db_path)
+              << " during the run: the rows may mix the data as they were before and after\n";
   return left_out.empty() ? LiquidationEnd::done : LiquidationEnd::skipped;
+}
+
+[[noreturn]] void interrupted_before_the_commit(int signal) {
+  std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
+  die_of(signal);
 }
 
 }  // namespace
@@ -174,20 +198,15 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     return run(options);
   } catch (const Interrupted& e) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
-    std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
-    die_of(e.signal());
-  } catch (const StoreGaveUp& e) {
-    if (const int signal = interrupt_signal()) {
-      std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
-      die_of(signal);
-    }
-    say(std::string(e.what()) + "; no output was written and nothing was committed");
-    return LiquidationEnd::failed;
+    interrupted_before_the_commit(e.signal());
+  } catch (const StoreGaveUp&) {
+    // A wait for a lock or a commit given up at a signal.
+    interrupted_before_the_commit(interrupt_signal());
   } catch (const StoreLocked& e) {
-    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    say(std::string(e.what()) + "; no output was written and nothing was committed (--lock-wait SECONDS waits longer)");
     return LiquidationEnd::locked;
   } catch (const StoreChanged& e) {
-    say(std::string(e.what()) + "; no output was written and nothing was committed (liquidate the period again)");
+    say(std::string(e.what()) + ". Nothing was committed and no output was written: run the liquidation again");
     return LiquidationEnd::changed;
   } catch (const StorePeriodBusy& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");

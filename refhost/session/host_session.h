@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct ExpectedLoan {
 class HostAnswers {
 public:
   virtual ~HostAnswers() = default;
+  // Each answer may throw when its source fails; the session keeps the failure for the
+  // module's caller.
   // The loans that the next calls are about, so that a source on a server can fetch their
   // salary records and balances in one go. The answers are the same either way: a look-up of
   // anything else is answered as always.
@@ -119,6 +122,10 @@ public:
   // The routine calls and statements only while record_calls is on; the trace only without
   // a trace sink.
   RecordedCalls recorded;
+  // The first failure of the answers' source during the call (a lock that outlasted its wait,
+  // a file that could not be read); the routines answer nothing more, the stop prompt ends the
+  // call without asking, and the caller of the module throws it.
+  std::exception_ptr failure;
 
   HostAnswers& answers;
   std::string last_error;

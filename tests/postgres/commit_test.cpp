@@ -132,8 +132,15 @@ TEST(SharedServer, ALockHeldLongerThanTheWaitIsStatus7) {
   const ServerPayroll p(200);
   HeldConnection other(p.db.uri());
   other.run("BEGIN; LOCK TABLE RESULTS IN SHARE MODE");
-  const CommandResult r = run_host(p.commit_run(p.folder.path("rows.csv")));
+  std::vector<std::string> args = p.commit_run(p.folder.path("rows.csv"));
+  args.insert(args.end(), {"--lock-wait", "2"});
+  const auto start = std::chrono::steady_clock::now();
+  const CommandResult r = run_host(args);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_NE(r.err.find("waiting for other connections that write to the tables, to commit, for at most 2 s"),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("lock timeout"), std::string::npos) << r.err;
   EXPECT_EQ(pg_query_text(p.db.uri(), "SELECT count(*) FROM RESULTS"), "0\n");
 }

@@ -122,6 +122,21 @@ TEST(Copy, RefusesWhatTheTargetCannotKeepAndWritesNothing) {
   EXPECT_EQ(pg_all_rows(unicode.uri()), "");
 }
 
+TEST(Verify, ChecksTheIndexesWithAmcheckOrSaysThatItCannot) {
+  const PgTestDatabase db;
+  ASSERT_EQ(run_host({"copy", "--from", base_payroll_database(), "--to", db.uri()}).status, 0);
+  const std::vector<std::string> run{"liquidate", "--db", db.uri(), "--period", "2024-01", "--verify"};
+  const CommandResult without = run_host(run);
+  EXPECT_EQ(without.status, 1) << without.err;
+  EXPECT_NE(without.err.find("CREATE EXTENSION amcheck"), std::string::npos) << without.err;
+  EXPECT_EQ(without.out, "");
+  pg_run_sql(db.uri(), "CREATE EXTENSION amcheck");
+  const CommandResult with = run_host(run);
+  EXPECT_EQ(with.status, 0) << with.err;
+  EXPECT_NE(with.err.find("amcheck's check of its indexes of"), std::string::npos) << with.err;
+  EXPECT_NE(with.err.find("found no fault"), std::string::npos) << with.err;
+}
+
 TEST(ServerUri, APasswordShowsInNoMessage) {
   const PgTestDatabase db;
   // The test server trusts its connections: a password is taken and not asked for.

@@ -1,7 +1,6 @@
 #include "refhost/liquidation/check/checked_payroll.h"
 
 #include <iostream>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>

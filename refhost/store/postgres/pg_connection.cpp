@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "refhost/store/store.h"
@@ -11,6 +12,7 @@ namespace cuopr::refhost {
 namespace {
 
 constexpr int kPollMilliseconds = 100;
+constexpr auto kTellAfter = std::chrono::seconds(1);
 constexpr const char* kLockNotAvailable = "55P03";
 constexpr const char* kQueryCanceled = "57014";
 
@@ -139,12 +141,17 @@ void PgConnection::cancel() {
 }
 
 void PgConnection::wait_until_readable() {
+  const auto began = std::chrono::steady_clock::now();
   for (;;) {
     pollfd fd{PQsocket(conn_), POLLIN, 0};
     const int ready = poll(&fd, 1, kPollMilliseconds);
     if (ready < 0 && errno != EINTR) throw std::runtime_error(std::string("poll: ") + std::strerror(errno));
     if (!cancelled_ && session_.give_up && session_.give_up()) cancel();
     if (ready > 0) return;
+    if (!waiting_for_.empty() && !told_ && session_.waiting && std::chrono::steady_clock::now() - began >= kTellAfter) {
+      told_ = true;
+      session_.waiting(waiting_for_ + ", for at most " + std::to_string(session_.lock_wait.count() / 1000) + " s");
+    }
   }
 }
 
@@ -194,9 +201,27 @@ PgResult PgConnection::exec(const std::string& sql) {
   return r;
 }
 
+PgResult PgConnection::exec_waiting(const std::string& sql, const std::string& what) {
+  waiting_for_ = what;
+  told_ = false;
+  try {
+    PgResult r = exec(sql);
+    waiting_for_.clear();
+    return r;
+  } catch (...) {
+    waiting_for_.clear();
+    throw;
+  }
+}
+
 PgResult PgConnection::try_query(const std::string& sql) {
+  PgParams none;
+  return try_query(sql, none);
+}
+
+PgResult PgConnection::try_query(const std::string& sql, PgParams& params) {
   cancelled_ = false;
-  if (PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1) == 0)
+  if (PQsendQueryParams(conn_, sql.c_str(), params.count(), nullptr, params.values(), nullptr, nullptr, 1) == 0)
     lost("cannot send a statement");
   PgResult r = wait_for_result();
   if (r.failed() && (r.sqlstate() == kLockNotAvailable || (cancelled_ && r.sqlstate() == kQueryCanceled)))

@@ -75,6 +75,8 @@ struct PgSession {
   std::chrono::milliseconds lock_wait{10000};  // lock_timeout of every statement
   // Asked while a statement runs: true cancels it (StoreGaveUp).
   std::function<bool()> give_up;
+  // Told once when a statement that waits for locks has waited a moment.
+  std::function<void(const std::string& what)> waiting;
 };
 
 class PgConnection {
@@ -91,6 +93,9 @@ public:
 
   // One or more statements in one text, without parameters; the result of the last.
   PgResult exec(const std::string& sql);
+  // The same for statements that wait for other connections' locks (LOCK TABLE): `what` is
+  // said through the session's waiting when the wait lasts a moment.
+  PgResult exec_waiting(const std::string& sql, const std::string& what);
   // One statement; its parameters as texts, its result in binary (or text).
   PgResult query(const std::string& sql, PgParams& params, bool binary = true);
   PgResult query(const std::string& sql) {
@@ -112,6 +117,7 @@ public:
   PgResult try_describe(const std::string& name);
   PgResult try_run_prepared(const std::string& name, int count, const char* const* values);
   PgResult try_query(const std::string& sql);
+  PgResult try_query(const std::string& sql, PgParams& params);
 
   // COPY ... FROM STDIN: begin, put the data in pieces, end (which throws on failure).
   void copy_begin(const std::string& sql);
@@ -133,6 +139,8 @@ private:
   PgSession session_;
   std::string server_encoding_;
   bool cancelled_ = false;
+  std::string waiting_for_;  // what the statement under way waits for; empty: nothing to tell
+  bool told_ = false;
 };
 
 }  // namespace cuopr::refhost

@@ -10,7 +10,7 @@ constexpr int kRowsAFetch = 20000;
 
 class PgDump : public StoreDump {
 public:
-  explicit PgDump(const std::string& uri) : c_(uri, PgSession{}) {
+  explicit PgDump(const std::string& uri) : c_(uri, PgSession{std::chrono::milliseconds(10000), {}, {}}) {
     c_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   }
 

@@ -8,7 +8,7 @@
 namespace cuopr::refhost {
 
 PgInit pg_init_schema(const std::string& uri) {
-  PgConnection c(uri, PgSession{});
+  PgConnection c(uri, PgSession{std::chrono::milliseconds(10000), {}, {}});
   PgInit out;
   const std::string shown = shown_location(uri);
   // Texts are the host's bytes: SQL_ASCII keeps any bytes but NUL; another encoding keeps

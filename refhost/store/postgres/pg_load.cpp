@@ -63,7 +63,8 @@ private:
 
 class PgLoad : public StoreLoad {
 public:
-  PgLoad(const std::string& uri, LoadTarget target) : uri_(uri), target_(target), c_(uri, PgSession{}) {
+  PgLoad(const std::string& uri, LoadTarget target)
+      : uri_(uri), target_(target), c_(uri, PgSession{std::chrono::milliseconds(10000), {}, {}}) {
     c_.exec("BEGIN");
     const std::vector<std::string> present = pg_tables_present(c_);
     const std::vector<SchemaGap> gaps = pg_schema_gaps(c_);

@@ -42,7 +42,8 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
   if (locked.bytes(0, 0) != "t")
     throw StorePeriodBusy("PERIODO " + sql_quoted(period_) + " is being committed by another run at this moment");
   // Writers wait from here to the commit; readers do not.
-  c_.exec("LOCK TABLE " + list_of(tables) + " IN SHARE ROW EXCLUSIVE MODE");
+  c_.exec_waiting("LOCK TABLE " + list_of(tables) + " IN SHARE ROW EXCLUSIVE MODE",
+                  "waiting for other connections that write to the tables, to commit");
   const std::vector<std::string> changed = pg_tables_changed(snapshot, c_, snapshot_xmin, tables);
   if (!changed.empty())
     throw StoreChanged("since the run read the data, another connection has changed " + list_of(changed));

@@ -2,6 +2,7 @@
 
 #include "refhost/store/postgres/pg_payroll_reader.h"
 #include "refhost/store/postgres/pg_results_commit.h"
+#include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/text/sql_quote.h"
 
@@ -21,7 +22,9 @@ void PostgresStore::begin_on_snapshot(PgConnection& c, const std::string& snapsh
 }
 
 PostgresStore::PostgresStore(const StoreAddress& address)
-    : address_(address), session_{address.lock_wait.limit, address.lock_wait.give_up}, c_(address.location, session_) {
+    : address_(address),
+      session_{address.lock_wait.limit, address.lock_wait.give_up, address.lock_wait.waiting},
+      c_(address.location, session_) {
   if (!address_.snapshot.empty()) {
     snapshot_ = address_.snapshot;
     begin_on_snapshot(c_, snapshot_);
@@ -31,7 +34,10 @@ PostgresStore::PostgresStore(const StoreAddress& address)
   // The locks come before the snapshot: a TRUNCATE committed after the snapshot would show
   // its table empty to it.
   c_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-  if (!tables_.empty()) c_.exec("LOCK TABLE " + list_of(tables_) + " IN ACCESS SHARE MODE");
+  if (!tables_.empty())
+    c_.exec_waiting("LOCK TABLE " + list_of(tables_) + " IN ACCESS SHARE MODE",
+                    "waiting for the tables of " + shown_location(address_.location) +
+                        ", which another connection holds locked for a change of their form");
   PgParams none;
   const PgResult r = c_.query("SELECT pg_export_snapshot(), pg_current_snapshot()::text", none, false);
   snapshot_ = std::string(r.bytes(0, 0));
@@ -46,6 +52,40 @@ StoreAddress PostgresStore::shared_address() const {
   shared.read_only = true;
   shared.snapshot = snapshot_;
   return shared;
+}
+
+std::vector<std::string> PostgresStore::verify() {
+  const PgResult installed = c_.query("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'");
+  if (installed.rows() == 0)
+    throw std::runtime_error("--verify checks a PostgreSQL database with the extension amcheck, which " +
+                             shown_location(address_.location) +
+                             " does not have (its owner adds it with CREATE EXTENSION amcheck)");
+  std::string names = "{";
+  for (const auto& t : tables_) names += (names.size() > 1 ? "," : "") + pg_folded(t);
+  names += "}";
+  PgParams params;
+  params.text(names);
+  const PgResult indexes = c_.query(
+      "SELECT i.indexrelid::regclass::text FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+      "JOIN pg_am a ON a.oid = c.relam WHERE a.amname = 'btree' AND i.indrelid = ANY "
+      "(SELECT to_regclass(n) FROM unnest($1::text[]) AS n) ORDER BY 1",
+      params, false);
+  std::vector<std::string> faults;
+  for (int i = 0; i < indexes.rows(); ++i) {
+    // Each in a savepoint of its own: a fault found ends the check of that index only.
+    const std::string index(indexes.bytes(i, 0));
+    c_.exec("SAVEPOINT cuopr_verify");
+    PgParams one;
+    one.text(index);
+    const PgResult r = c_.try_query("SELECT bt_index_check($1::regclass, true)", one);
+    if (r.failed()) {
+      faults.push_back("index " + index + ": " + r.message());
+      c_.exec("ROLLBACK TO SAVEPOINT cuopr_verify");
+    } else {
+      c_.exec("RELEASE SAVEPOINT cuopr_verify");
+    }
+  }
+  return faults;
 }
 
 std::vector<SchemaGap> PostgresStore::schema_gaps() { return pg_schema_gaps(c_); }

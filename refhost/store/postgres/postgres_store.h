@@ -25,6 +25,14 @@ public:
   ~PostgresStore() override;
 
   StoreAddress shared_address() const override;
+  // The server keeps its files whole: nothing for a store to repair.
+  std::vector<std::string> repairs() const override { return {}; }
+  // amcheck's check of the schema's B-tree indexes against their tables (bt_index_check with
+  // heapallindexed). Throws std::runtime_error when the database has no amcheck.
+  std::vector<std::string> verify() override;
+  // Every store of the run reads the run's snapshot: what others write meanwhile is in none of
+  // its rows, which never mix two states of the data.
+  bool changed_since_opened() override { return false; }
   std::vector<SchemaGap> schema_gaps() override;
   PayrollRead read_payroll(const PayrollScope& scope, unsigned readers) override;
   void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) override;
