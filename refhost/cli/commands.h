@@ -14,5 +14,6 @@ void add_liquidate_command(CLI::App& app, int& status);
 void add_init_command(CLI::App& app, int& status);
 void add_demo_command(CLI::App& app, int& status);
 void add_copy_command(CLI::App& app, int& status);
+void add_import_command(CLI::App& app, int& status);
 
 }  // namespace cuopr::refhost

@@ -4,13 +4,18 @@
 // holds none; copy moves a payroll both ways value for value and refuses, writing nothing, what
 // the target cannot keep (-0.0 for SQLite's REAL columns, a NUL or a byte sequence that the
 // database's encoding does not hold for PostgreSQL) and a target that holds data. A password
-// in a URI shows in no message.
+// in a URI shows in no message. import loads CSV files, their columns in any order, into either
+// engine, and names every bad cell with its line and writes nothing then.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "host_command.h"
 #include "pg_server.h"
+#include "refhost/store/schema_tables.h"
 
 namespace cuopr::refhost::testing {
 namespace {
@@ -135,6 +140,108 @@ TEST(Verify, ChecksTheIndexesWithAmcheckOrSaysThatItCannot) {
   EXPECT_EQ(with.status, 0) << with.err;
   EXPECT_NE(with.err.find("amcheck's check of its indexes of"), std::string::npos) << with.err;
   EXPECT_NE(with.err.find("found no fault"), std::string::npos) << with.err;
+}
+
+// A table of an SQLite file as CSV, its columns in the reverse order: texts in quotes where
+// they need them, amounts at 17 digits, NULL as an empty cell.
+std::string table_csv(const std::string& db, const SchemaTable& table) {
+  std::string columns, header;
+  for (std::size_t i = table.columns.size(); i-- > 0;) {
+    columns += std::string(columns.empty() ? "" : ", ") + table.columns[i].name;
+    header += std::string(header.empty() ? "" : ",") + table.columns[i].name;
+  }
+  sqlite3* h = nullptr;
+  sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(h, ("SELECT " + columns + " FROM " + table.name + " ORDER BY rowid").c_str(), -1, &s, nullptr);
+  std::string csv = header + "\r\n";
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(s); ++c) {
+      if (c > 0) csv += ',';
+      if (sqlite3_column_type(s, c) == SQLITE_FLOAT) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", sqlite3_column_double(s, c));
+        csv += number;
+      } else if (sqlite3_column_type(s, c) != SQLITE_NULL) {
+        const std::string text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+        if (text.find_first_of(",\"\n ") == std::string::npos) {
+          csv += text;
+        } else {
+          csv += '"';
+          for (const char ch : text) csv += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+          csv += '"';
+        }
+      }
+    }
+    csv += "\r\n";
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+  return csv;
+}
+
+TEST(Import, LoadsAPayrollIntoEitherEngineAndItLiquidatesAlike) {
+  const ScratchFolder f;
+  const PgTestDatabase db;
+  const std::string file = f.path("imported.db");
+  ASSERT_EQ(run_host({"init", "--db", file}).status, 0);
+  ASSERT_EQ(run_host({"init", "--db", db.uri()}).status, 0);
+  for (const auto& table : schema_tables()) {
+    const std::string csv = f.path(std::string(table.name) + ".csv");
+    write_file(csv, table_csv(base_payroll_database(), table));
+    for (const std::string& target : {file, db.uri()}) {
+      const CommandResult r = run_host({"import", "--db", target, "--table", table.name, csv});
+      EXPECT_EQ(r.status, 0) << table.name << ": " << r.err;
+    }
+  }
+  const CommandResult base = run_host({"liquidate", "--db", base_payroll_database(), "--period", "2024-01"});
+  ASSERT_EQ(base.status, 0) << base.err;
+  for (const std::string& target : {file, db.uri()}) {
+    const CommandResult r = run_host({"liquidate", "--db", target, "--period", "2024-01"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, base.out) << target;
+  }
+  const CommandResult again = run_host({"import", "--db", db.uri(), "--table", "LIB", f.path("LIB.csv")});
+  EXPECT_EQ(again.status, 2);
+  EXPECT_NE(again.err.find("holds rows already"), std::string::npos) << again.err;
+}
+
+TEST(Import, NamesEveryBadCellAndWritesNothing) {
+  const ScratchFolder f;
+  const PgTestDatabase db;
+  const std::string file = f.path("payroll.db");
+  ASSERT_EQ(run_host({"init", "--db", file}).status, 0);
+  ASSERT_EQ(run_host({"init", "--db", db.uri()}).status, 0);
+  write_file(f.path("msp.csv"),
+             "EMPLEADO,N_PRESTAMO,CMP,Cuota,Per_I,F_Prestamo,Clase\n"
+             "E01,L-1,PERS,250.5,0,2023-03-01,A\n"
+             "E01,L-2,PERS,1e999,30.5,2023-02-30,AV\n"
+             "E02,,CASA,,3000000000,03/01/2023,P\n"
+             "E-FAR-TOO-LONG-CODE-X,L-4,CASA,nan,,,A\n"
+             "E03,L-5\n");
+  for (const std::string& target : {file, db.uri()}) {
+    const CommandResult r = run_host({"import", "--db", target, "--table", "MSP", f.path("msp.csv")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const char* fault :
+         {"MSP (line 3) Cuota = '1e999': amount is not a finite number",
+          "MSP (line 3) Per_I = '30.5': not a whole number", "MSP (line 3) F_Prestamo = '2023-02-30': no valid date",
+          "MSP (line 3) Clase = 'AV': text of 2 bytes is longer than its field (at most 1)",
+          "MSP (line 4) Cuota = '': an empty cell, not an amount",
+          "MSP (line 4) Per_I = '3000000000': whole number beyond the LONG range",
+          "MSP (line 4) F_Prestamo = '03/01/2023': not a date of the form 'YYYY-MM-DD'",
+          "MSP (line 5) EMPLEADO = 'E-FAR-TOO-LONG-CODE-X': text of 21 bytes is longer than its "
+          "field (at most 20)",
+          "MSP (line 5) Cuota = 'nan': amount is not a finite number",
+          "MSP (line 5) Per_I = '': an empty cell, not a whole number",
+          "MSP (line 6): 2 fields where the header names 7", "11 bad cells"})
+      EXPECT_NE(r.err.find(fault), std::string::npos) << fault << "\n" << r.err;
+  }
+  EXPECT_EQ(query_text(file, "SELECT count(*) FROM MSP"), "0\n");
+  EXPECT_EQ(pg_query_text(db.uri(), "SELECT count(*) FROM MSP"), "0\n");
+  write_file(f.path("unknown.csv"), "EMPLEADO,N_PRESTAMO,CMP,Color\nE01,L-1,PERS,red\n");
+  const CommandResult unknown = run_host({"import", "--db", db.uri(), "--table", "MSP", f.path("unknown.csv")});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("has no column 'Color'"), std::string::npos) << unknown.err;
 }
 
 TEST(ServerUri, APasswordShowsInNoMessage) {

@@ -1,0 +1,230 @@
+#include "refhost/store/csv_import.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "host/host_records.h"
+#include "refhost/session/date_text.h"
+#include "refhost/session/lib_layout.h"
+#include "refhost/store/schema_tables.h"
+#include "refhost/store/store_load.h"
+#include "refhost/text/sql_quote.h"
+
+namespace cuopr::refhost {
+namespace {
+
+constexpr std::size_t kMostFaultsNamed = 1000;
+
+// The rows of a CSV text, one by one: fields separated by commas, in double quotes where they
+// hold a comma, a quote (doubled) or a line break; lines end in LF or CR LF. Each row knows
+// its first line.
+struct CsvRow {
+  std::size_t line = 0;
+  std::vector<std::string> fields;
+};
+
+class CsvReader {
+public:
+  explicit CsvReader(const std::string& text) : text_(text) {}
+  bool next(CsvRow& row) {
+    if (i_ >= text_.size()) return false;
+    row.line = line_;
+    row.fields.assign(1, std::string());
+    bool quoted = false, ended = false;
+    while (i_ < text_.size() && !ended) {
+      const char c = text_[i_++];
+      if (quoted) {
+        if (c == '"' && i_ < text_.size() && text_[i_] == '"') {
+          row.fields.back() += '"';
+          ++i_;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          if (c == '\n') ++line_;
+          row.fields.back() += c;
+        }
+      } else if (c == '"') {
+        quoted = true;
+      } else if (c == ',') {
+        row.fields.emplace_back();
+      } else if (c == '\n' || (c == '\r' && i_ < text_.size() && text_[i_] == '\n')) {
+        if (c == '\r') ++i_;
+        ++line_;
+        ended = true;
+      } else {
+        row.fields.back() += c;
+      }
+    }
+    if (quoted)
+      throw LoadRefused("line " + std::to_string(row.line) + ": a quoted field that does not end; nothing was loaded");
+    return true;
+  }
+
+private:
+  const std::string& text_;
+  std::size_t i_ = 0;
+  std::size_t line_ = 1;
+};
+
+// The record field that a text column fills, and so its most bytes; 0: no field.
+std::uint32_t field_width(const std::string& table, const std::string& column) {
+  struct Field {
+    const char* table;
+    const char* column;
+    std::uint32_t width;
+  };
+  static const Field fields[] = {
+      {"MSP", "EMPLEADO", msp::EMPLEADO.width}, {"MSP", "N_PRESTAMO", msp::N_PRESTAMO.width},
+      {"MSP", "Clase", msp::Clase.width},       {"MSP", "Base_Dias", msp::Base_Dias.width},
+      {"CMP", "CPTO_K", cmp::CPTO_K.width},     {"CMP", "CPTO_I", cmp::CPTO_I.width},
+      {"CMP", "CPTO_A", cmp::CPTO_A.width},     {"LIB", "Marca", lib_layout::Marca.width},
+  };
+  for (const auto& f : fields)
+    if (table == f.table && column == f.column) return f.width;
+  return 0;
+}
+
+struct TypedCell {
+  Cell cell;
+  std::optional<std::string> problem;
+};
+
+TypedCell typed(const SchemaColumn& column, std::uint32_t width, const std::string& text) {
+  switch (column.kind) {
+    case ColumnKind::text:
+      if (text.find('\0') != std::string::npos) return {{}, "text holds a NUL character"};
+      if (width > 0 && text.size() > width - 1)
+        return {{},
+                "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
+                    std::to_string(width - 1) + ")"};
+      return {Cell::of_text(text), {}};
+    case ColumnKind::date: {
+      if (text.empty()) return {Cell::none(), {}};
+      DateBytes date{};
+      switch (parse_date_text(text, date)) {
+        case DateTextResult::valid: return {Cell::of_date(text), {}};
+        case DateTextResult::malformed: return {{}, "not a date of the form 'YYYY-MM-DD'"};
+        case DateTextResult::no_such_date: return {{}, "no valid date"};
+      }
+      return {{}, "no valid date"};
+    }
+    case ColumnKind::amount: {
+      if (text.empty()) return {{}, "an empty cell, not an amount"};
+      double value = 0.0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec == std::errc::result_out_of_range) return {{}, "amount is not a finite number"};
+      if (ec != std::errc{} || end != text.data() + text.size()) return {{}, "a text that is no number"};
+      if (!std::isfinite(value)) return {{}, "amount is not a finite number"};
+      return {Cell::of_amount(value), {}};
+    }
+    case ColumnKind::whole: {
+      if (text.empty()) return {{}, "an empty cell, not a whole number"};
+      std::int64_t value = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec == std::errc::result_out_of_range) return {{}, "whole number beyond the LONG range"};
+      if (ec != std::errc{} || end != text.data() + text.size()) return {{}, "not a whole number"};
+      if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return {{}, "whole number beyond the LONG range"};
+      return {Cell::of_whole(value), {}};
+    }
+  }
+  return {{}, "no value"};
+}
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LoadRefused("cannot open " + path + "; nothing was loaded");
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return text.str();
+}
+
+}  // namespace
+
+std::size_t import_csv(const std::string& location, const std::string& table_name, const std::string& csv_path) {
+  const SchemaTable* table = nullptr;
+  try {
+    table = &schema_table(table_name);
+  } catch (const std::invalid_argument& e) {
+    throw LoadRefused(std::string(e.what()) + "; nothing was loaded");
+  }
+  const std::string text = read_whole_file(csv_path);
+  CsvReader header_reader(text);
+  CsvRow header;
+  if (!header_reader.next(header)) throw LoadRefused(csv_path + " is empty: its first line names the columns; nothing was loaded");
+
+  // The header: each column of the table at most once; those left out need a default.
+  std::vector<int> columns;
+  std::vector<std::string> names;
+  for (const auto& name : header.fields) {
+    const int c = column_index(*table, name);
+    if (c < 0) throw LoadRefused(csv_path + ": the table " + table->name + " has no column " + sql_quoted(name) +
+                                "; nothing was loaded");
+    for (const int earlier : columns)
+      if (earlier == c) throw LoadRefused(csv_path + ": the column " + sql_quoted(name) + " is named twice; nothing was loaded");
+    columns.push_back(c);
+    names.emplace_back(table->columns[static_cast<std::size_t>(c)].name);
+  }
+  for (std::size_t c = 0; c < table->columns.size(); ++c) {
+    const SchemaColumn& column = table->columns[c];
+    bool named = false;
+    for (const int k : columns) named = named || k == static_cast<int>(c);
+    if (!named && column.not_null && column.default_value == nullptr)
+      throw LoadRefused(csv_path + ": no column " + column.name + ", which " + table->name +
+                        " needs in every row; nothing was loaded");
+  }
+
+  // Each row typed cell by cell; `load` null: the first pass, which only looks for bad cells.
+  std::vector<std::string> faults;
+  std::size_t fault_count = 0, loaded = 0;
+  const auto pass = [&](StoreLoad* load, std::size_t target) {
+    CsvReader reader(text);
+    CsvRow row;
+    reader.next(row);  // the header
+    std::vector<Cell> cells;
+    while (reader.next(row)) {
+      if (row.fields.size() == 1 && row.fields[0].empty()) continue;  // a blank line
+      const std::string place = std::string(table->name) + " (line " + std::to_string(row.line) + ")";
+      if (row.fields.size() != columns.size()) {
+        ++fault_count;
+        if (faults.size() < kMostFaultsNamed)
+          faults.push_back(place + ": " + std::to_string(row.fields.size()) + " fields where the header names " +
+                           std::to_string(columns.size()));
+        continue;
+      }
+      cells.clear();
+      for (std::size_t k = 0; k < columns.size(); ++k) {
+        const SchemaColumn& column = table->columns[static_cast<std::size_t>(columns[k])];
+        const TypedCell t = typed(column, field_width(table->name, column.name), row.fields[k]);
+        if (t.problem) {
+          ++fault_count;
+          if (faults.size() < kMostFaultsNamed)
+            faults.push_back(place + " " + column.name + " = " + sql_quoted(row.fields[k]) + ": " + *t.problem);
+        }
+        cells.push_back(t.cell);
+      }
+      if (load != nullptr) {
+        load->add_row(target, cells);
+        ++loaded;
+      }
+    }
+  };
+  pass(nullptr, 0);
+  if (fault_count > kMostFaultsNamed)
+    faults.push_back("... and " + std::to_string(fault_count - kMostFaultsNamed) + " more");
+  if (fault_count > 0) throw ImportRefused(std::move(faults));
+
+  const std::unique_ptr<StoreLoad> load = begin_load(location, LoadTarget::empty_tables);
+  pass(load.get(), load->table(table->name, names));
+  load->commit();
+  return loaded;
+}
+
+}  // namespace cuopr::refhost
