@@ -158,17 +158,20 @@ std::size_t import_csv(const std::string& location, const std::string& table_nam
   const std::string text = read_whole_file(csv_path);
   CsvReader header_reader(text);
   CsvRow header;
-  if (!header_reader.next(header)) throw LoadRefused(csv_path + " is empty: its first line names the columns; nothing was loaded");
+  if (!header_reader.next(header))
+    throw LoadRefused(csv_path + " is empty: its first line names the columns; nothing was loaded");
 
   // The header: each column of the table at most once; those left out need a default.
   std::vector<int> columns;
   std::vector<std::string> names;
   for (const auto& name : header.fields) {
     const int c = column_index(*table, name);
-    if (c < 0) throw LoadRefused(csv_path + ": the table " + table->name + " has no column " + sql_quoted(name) +
-                                "; nothing was loaded");
+    if (c < 0)
+      throw LoadRefused(csv_path + ": the table " + table->name + " has no column " + sql_quoted(name) +
+                        "; nothing was loaded");
     for (const int earlier : columns)
-      if (earlier == c) throw LoadRefused(csv_path + ": the column " + sql_quoted(name) + " is named twice; nothing was loaded");
+      if (earlier == c)
+        throw LoadRefused(csv_path + ": the column " + sql_quoted(name) + " is named twice; nothing was loaded");
     columns.push_back(c);
     names.emplace_back(table->columns[static_cast<std::size_t>(c)].name);
   }

@@ -23,37 +23,21 @@ const std::string kResults =
     "SEQ";
 const std::string kWrittenBack = "SELECT EMPLEADO, N_PRESTAMO, F_Ult_Int, Per_I FROM MSP ORDER BY EMPLEADO, N_PRESTAMO";
 
-// A generated payroll of `loans` loans of three kinds, 0 to 12 movements a loan of amounts in
-// cents (whose sum depends on the order in which they are added); with ties, movements 1, 5
-// and 9 of a loan fall on one date, and so do 2, 6, 10 and the others.
+// The generated payroll of tests/postgres/generated_payroll.sql, with or without ties in
+// LIB.FECHA. Each engine orders the movements of one date its own way, and in cents their sum
+// can depend on that order (docs/schema.md): with ties the amounts are in quarters, whose sums
+// are exact in any order; without, in cents.
 std::string generated_payroll(int loans, bool ties) {
-  const std::string date = ties ? "printf('2023-%02d-%02d', 1 + m.j % 4, 1 + (m.j * 7) % 28)"
-                                : "printf('2023-%02d-%02d', 1 + m.j / 28, 1 + m.j % 28)";
-  return "INSERT INTO TNM VALUES ('MEN', 30.0, 1000.0, 30.0);"
-         "INSERT INTO CPR VALUES ('2024-01', 'MEN', '2024-01-01', '2024-01-31');"
-         "INSERT INTO CMP VALUES ('S1', 'K01', 'I01', 0.0, 'A01', 0.0), ('S2', 'K02', 'I02', 0.0, '', 0.0),"
-         " ('S3', 'K03', '', 0.0, '', 0.0);"
-         "INSERT INTO VARIABLES VALUES ('I01', 'MSP:TpCalcInt', 'N'), ('I02', 'MSP:TpCalcInt', 'D'),"
-         " ('K02', 'MSP:Debug', 'X');"
-         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-         std::to_string(loans) +
-         ")"
-         " INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota,"
-         " Porc_Cargo, Base_Dias)"
-         " SELECT printf('E%05d', i / 2), printf('L-%05d', i), 'S' || (1 + i % 3), '2023-06-15', 10000.0 + i % 5000,"
-         " CASE WHEN i % 3 = 2 THEN 9990.0 ELSE 0.0 END, substr('AVP', 1 + (i / 3) % 3, 1), 12.0 + (i % 7) / 4.0, 0,"
-         " CASE WHEN i % 2 = 0 THEN '2023-12-01' END, 300.0 + i % 200, CASE WHEN i % 3 = 0 THEN 2.0 ELSE 0.0 END,"
-         " CASE WHEN i % 2 = 0 THEN 'J' ELSE '' END FROM n;"
-         "INSERT INTO HSL (EMPLEADO, Base) SELECT DISTINCT EMPLEADO, 3000.0 + length(EMPLEADO) FROM MSP;"
-         "INSERT INTO BALANCES (EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo) SELECT MSP.EMPLEADO, MSP.N_PRESTAMO, CMP.CPTO_K,"
-         " 2000.0 + MSP.rowid % 3000 + 0.37 FROM MSP JOIN CMP ON CMP.CMP = MSP.CMP;"
-         "WITH RECURSIVE m(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM m WHERE j < 12)"
-         " INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca)"
-         " SELECT MSP.EMPLEADO, MSP.N_PRESTAMO, " +
-         date +
-         ", 40.0 + ((MSP.rowid * 37 + m.j * 1009) % 9000) / 100.0,"
-         " CASE WHEN m.j % 4 = 0 THEN 5.55 ELSE 0.0 END, CASE WHEN m.j % 9 = 0 THEN '' ELSE 'X' END"
-         " FROM MSP JOIN m ON m.j <= (MSP.rowid * 2654435761) % 13 ORDER BY MSP.rowid, m.j;";
+  std::string sql = read_file(CUOPR_POSTGRES_DATA_DIR "/generated_payroll.sql");
+  const auto put = [&sql](const std::string& mark, const std::string& text) {
+    for (std::size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
+      sql.replace(at, mark.size(), text);
+  };
+  put("{LOANS}", std::to_string(loans));
+  put("{PARTS}", ties ? "4" : "100");
+  put("{FECHA}", ties ? "printf('2023-%02d-%02d', 1 + m.j % 4, 1 + (m.j * 7) % 28)"
+                      : "printf('2023-%02d-%02d', 1 + m.j / 28, 1 + m.j % 28)");
+  return sql;
 }
 
 // Each hostile loan's movements total its place in the list (1, 2, ...); the plain loan E1/L1

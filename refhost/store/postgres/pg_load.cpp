@@ -29,6 +29,7 @@ public:
   CopyRows& operator=(const CopyRows&) = delete;
 
   std::string& text() { return text_; }
+  const std::string& table() const { return table_; }
   void row_done() {
     if (text_.size() < kBytesInMemory) return;
     if (spill_ == nullptr && (spill_ = std::tmpfile()) == nullptr)
@@ -122,6 +123,12 @@ public:
   void commit() override {
     for (auto& rows : tables_) rows->copy_into(c_);
     c_.commit();
+    // The planner's statistics of the tables as they now are: without them it plans the
+    // module's statement as a bitmap scan and a sort, slower, and with the movements of one
+    // date in any order.
+    std::string loaded;
+    for (const auto& rows : tables_) loaded += (loaded.empty() ? "" : ", ") + rows->table();
+    if (!loaded.empty()) c_.exec("ANALYZE " + loaded);
   }
 
 private:
