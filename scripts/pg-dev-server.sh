@@ -15,26 +15,13 @@ action=${1:-}
   echo "usage: $0 start|stop [FOLDER]" >&2
   exit 2
 }
-as_server_user=()
+# shellcheck source=scripts/pg-server-programs.sh
+source scripts/pg-server-programs.sh
 default_folder=build/pg-dev
-if [ "$(id -u)" -eq 0 ]; then
-  as_server_user=(runuser -u postgres --)
-  default_folder=/var/tmp/cuopr-pg-dev
-fi
+[ "${#as_server_user[@]}" -eq 0 ] || default_folder=/var/tmp/cuopr-pg-dev
 folder=${2:-$default_folder}
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
-
-bin=${PG_BIN:-}
-if [ -z "$bin" ]; then
-  for candidate in /usr/lib/postgresql/*/bin; do
-    [ -x "$candidate/initdb" ] && bin=$candidate
-  done
-fi
-[ -n "$bin" ] && [ -x "$bin/initdb" ] || {
-  echo "$0: no PostgreSQL server programs found; install the Debian package postgresql" >&2
-  exit 1
-}
 
 if [ "$action" = stop ]; then
   if [ -f "$folder/data/postmaster.pid" ]; then
@@ -54,7 +41,7 @@ if [ ! -d "$folder/data" ]; then
   "${as_server_user[@]}" "$bin/initdb" -D "$folder/data" -U cuopr --pwfile="$folder/password" \
     --auth-local=scram-sha-256 --auth-host=scram-sha-256 --encoding=SQL_ASCII --locale=C > "$folder/initdb.log"
   rm -f "$folder/password"
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  port=$(free_port)
   printf '%s\n' "$port" > "$folder/port"
   # The password file of libpq (PGPASSFILE), readable by the one who started the server.
   (umask 077 && printf '127.0.0.1:%s:*:cuopr:%s\n' "$port" "$password" > "$folder/pgpass")

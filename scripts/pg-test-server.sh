@@ -19,21 +19,8 @@ usage() {
 action=$1
 state=$2
 
-bin=${PG_BIN:-}
-if [ -z "$bin" ]; then
-  for candidate in /usr/lib/postgresql/*/bin; do
-    [ -x "$candidate/initdb" ] && bin=$candidate
-  done
-fi
-[ -n "$bin" ] && [ -x "$bin/initdb" ] || {
-  echo "$0: no PostgreSQL server programs (initdb, pg_ctl) found; install the Debian package postgresql" >&2
-  exit 1
-}
-
-as_server_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  as_server_user=(runuser -u postgres --)
-fi
+# shellcheck source=scripts/pg-server-programs.sh
+source "$(dirname "$0")/pg-server-programs.sh"
 
 state_value() {
   [ -f "$state" ] || return 0
@@ -50,10 +37,6 @@ stop_server() {
     rm -rf "$folder"
   fi
   rm -f "$state"
-}
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
 }
 
 start_server() {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hostile_codes.h"
+
 #include "host/host_records.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/store/sqlite/sqlite_answers.h"
@@ -18,22 +20,12 @@ namespace cuopr::refhost {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kHostileLoans;
 
 std::string file_bytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
-
-const std::vector<std::pair<std::string, std::string>> kHostileLoans = {
-    {"O'Brien", "L'1"},
-    {"'; DROP TABLE LIB;--", "1' OR '1'='1'; DELETE FROM LIB; --"},
-    {"back\\slash\\", "L\\'x"},
-    {"100%", "%"},
-    {"_", "L_"},
-    {"''''''''''''''''''''", std::string(56, '\'')},
-    {std::string(20, 'E'), std::string(56, 'L')},
-    {"E1 ", "L1"},  // a trailing blank counts: not the movements of "E1"
-};
 
 // Each hostile loan's movements total its place in the list (1, 2, ...); the plain loan E1/L1
 // has 1000. With an installment of 1000 and a balance of 1000, the movement cap leaves a

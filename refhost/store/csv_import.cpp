@@ -12,6 +12,7 @@
 #include "host/host_records.h"
 #include "refhost/session/date_text.h"
 #include "refhost/session/lib_layout.h"
+#include "refhost/store/data_fault.h"
 #include "refhost/store/schema_tables.h"
 #include "refhost/store/store_load.h"
 #include "refhost/text/sql_quote.h"
@@ -99,10 +100,7 @@ TypedCell typed(const SchemaColumn& column, std::uint32_t width, const std::stri
   switch (column.kind) {
     case ColumnKind::text:
       if (text.find('\0') != std::string::npos) return {{}, "text holds a NUL character"};
-      if (width > 0 && text.size() > width - 1)
-        return {{},
-                "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
-                    std::to_string(width - 1) + ")"};
+      if (width > 0 && text.size() > width - 1) return {{}, longer_than_its_field(text.size(), width)};
       return {Cell::of_text(text), {}};
     case ColumnKind::date: {
       if (text.empty()) return {Cell::none(), {}};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,5 +31,9 @@ std::string describe(const DataFault& fault);
 
 // The fault of rows that share a key that look-ups read one row of: "2 rows with the same key".
 std::string rows_with_one_key(std::size_t rows);
+
+// "text of 21 bytes is longer than its field (at most 20)": a text of `bytes` for a NUL text of
+// `width`, which holds width - 1.
+std::string longer_than_its_field(std::size_t bytes, std::uint32_t width);
 
 }  // namespace cuopr::refhost

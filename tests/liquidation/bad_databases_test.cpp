@@ -16,7 +16,7 @@
 #include <map>
 #include <sstream>
 
-#include "csv_rows.h"
+#include "bad_database_checks.h"
 #include "host_command.h"
 
 namespace cuopr::refhost::testing {
@@ -28,16 +28,6 @@ using nlohmann::json;
 const std::string kResults = "SELECT * FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
 const std::string kPreviousRows = "rows of an earlier run\n";
 const std::string kPreviousTrace = "trace of an earlier run\n";
-
-// The clean payroll's rows by loan ("EMPLEADO/N_PRESTAMO").
-const std::map<std::string, std::vector<CsvRow>>& clean_rows() {
-  static const auto rows = [] {
-    const CommandResult r = run_host({"liquidate", "--db", base_payroll_database(), "--period", "2024-01"});
-    if (r.status != 0) throw std::runtime_error("the clean payroll fails: " + r.err);
-    return rows_by_loan(parse_csv_rows(r.out));
-  }();
-  return rows;
-}
 
 struct BadDatabase {
   json entry;
@@ -121,12 +111,7 @@ protected:
 
 TEST_P(BadDatabaseTest, NamesTheFaultAndWritesNothing) {
   const CommandResult r = liquidate(false);
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find(GetParam().entry["error"].get<std::string>()), std::string::npos)
-      << "stderr:\n"
-      << r.err << "expected to hold:\n"
-      << GetParam().entry["error"].get<std::string>();
-  EXPECT_EQ(r.out, "");
+  expect_the_fault_named(r, GetParam().entry);
   expect_nothing_written();
 }
 
@@ -147,10 +132,7 @@ TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
     expect_nothing_written();
     return;
   }
-  EXPECT_EQ(r.status, 6) << r.err;
-  std::vector<std::string> wanted = e["left_out"];
-  std::sort(wanted.begin(), wanted.end());
-  EXPECT_EQ(left_out_lines(r.err), wanted) << r.err;
+  expect_the_others_liquidated(r, e, read_file(out_));
   EXPECT_NE(r.err.find("loans left out keep their"), std::string::npos) << r.err;
 
   // RESULTS as the clean commit left it: the loans left out kept their rows and the others got
@@ -163,15 +145,6 @@ TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
   for (std::string line; std::getline(lines, line);)
     if (replaced.empty() || line.rfind(replaced_rows, 0) != 0) kept_results += line + "\n";
   EXPECT_EQ(query_text(db_, kResults), kept_results);
-  EXPECT_NE(r.err.find(std::to_string(wanted.size()) + " loans left out for bad data"), std::string::npos) << r.err;
-
-  // Every other loan as in the clean payroll (but the loan whose key the fault replaced).
-  const auto got = rows_by_loan(parse_csv_rows(read_file(out_)));
-  for (const auto& key : wanted) EXPECT_EQ(got.count(key), 0u) << key;
-  for (const auto& [key, rows] : clean_rows())
-    if (std::find(wanted.begin(), wanted.end(), key) == wanted.end() && key != e.value("replaces", "")) {
-      EXPECT_EQ(got.count(key) ? got.at(key) : std::vector<CsvRow>{}, rows) << key;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadDatabaseTest, ::testing::ValuesIn(table("bad_databases.json")),

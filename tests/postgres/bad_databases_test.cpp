@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <map>
 
-#include "csv_rows.h"
+#include "bad_database_checks.h"
 #include "host_command.h"
 #include "pg_server.h"
 
@@ -28,15 +28,6 @@ using nlohmann::json;
 const std::string kResults = "SELECT * FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
 const std::string kPreviousRows = "rows of an earlier run\n";
 const std::string kPreviousTrace = "trace of an earlier run\n";
-
-const std::map<std::string, std::vector<CsvRow>>& clean_rows() {
-  static const auto rows = [] {
-    const CommandResult r = run_host({"liquidate", "--db", base_payroll_database(), "--period", "2024-01"});
-    if (r.status != 0) throw std::runtime_error("the clean payroll fails: " + r.err);
-    return rows_by_loan(parse_csv_rows(r.out));
-  }();
-  return rows;
-}
 
 struct BadDatabase {
   json entry;
@@ -95,12 +86,7 @@ protected:
 
 TEST_P(PgBadDatabaseTest, NamesTheFaultAndWritesNothing) {
   const CommandResult r = liquidate(false);
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find(GetParam().entry["error"].get<std::string>()), std::string::npos)
-      << "stderr:\n"
-      << r.err << "expected to hold:\n"
-      << GetParam().entry["error"].get<std::string>();
-  EXPECT_EQ(r.out, "");
+  expect_the_fault_named(r, GetParam().entry);
   expect_nothing_written();
 }
 
@@ -120,20 +106,10 @@ TEST_P(PgBadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
     expect_nothing_written();
     return;
   }
-  EXPECT_EQ(r.status, 6) << r.err;
-  std::vector<std::string> wanted = e["left_out"];
-  std::sort(wanted.begin(), wanted.end());
-  EXPECT_EQ(left_out_lines(r.err), wanted) << r.err;
-  const std::string replaced = e.value("replaces", "");
-  if (replaced.empty()) {
+  expect_the_others_liquidated(r, e, read_file(out_));
+  if (!e.contains("replaces")) {
     EXPECT_EQ(pg_query_text(db_.uri(), kResults), clean_results_);
   }
-  const auto got = rows_by_loan(parse_csv_rows(read_file(out_)));
-  for (const auto& key : wanted) EXPECT_EQ(got.count(key), 0u) << key;
-  for (const auto& [key, rows] : clean_rows())
-    if (std::find(wanted.begin(), wanted.end(), key) == wanted.end() && key != replaced) {
-      EXPECT_EQ(got.count(key) ? got.at(key) : std::vector<CsvRow>{}, rows) << key;
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PgBadDatabaseTest, ::testing::ValuesIn(table()),

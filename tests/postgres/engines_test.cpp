@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "../hostile_codes.h"
 #include "host_command.h"
 #include "pg_server.h"
 #include "refhost/text/sql_quote.h"
@@ -43,20 +44,6 @@ std::string generated_payroll(int loans, bool ties) {
 // Each hostile loan's movements total its place in the list (1, 2, ...); the plain loan E1/L1
 // has 1000. An installment of 1000 and a balance of 1000 leave a capital row of 1000 less the
 // total that the statement read.
-const std::vector<std::pair<std::string, std::string>> kHostileLoans = {
-    {"O'Brien", "L'1"},
-    {"'; DROP TABLE LIB;--", "1' OR '1'='1'; DELETE FROM LIB; --"},
-    {"back\\slash\\", "L\\'x"},
-    {"100%", "%"},
-    {"_", "L_"},
-    {"''''''''''''''''''''", std::string(56, '\'')},
-    {std::string(20, 'E'), std::string(56, 'L')},
-    {"E1 ", "L1"},  // a trailing blank counts: not the movements of "E1"
-    {"$1", "$$ $2 $$"},
-    {"E'\\x27'", "U&'\\0027'"},
-    {"Jos\xe9", "Pr\xe9stamo \xa4 \xff"},  // bytes of a code page, no UTF-8: SQL_ASCII keeps them
-};
-
 std::string hostile_payroll() {
   std::string sql =
       "INSERT INTO TNM VALUES ('MEN', 30, 1000, 30); INSERT INTO CPR VALUES ('2024-01', 'MEN', '2024-01-01', "

@@ -20,7 +20,7 @@ Connection connect(const std::string& uri) {
   Connection c(PQconnectdb(uri.c_str()), PQfinish);
   if (PQstatus(c.get()) != CONNECTION_OK)
     throw std::runtime_error("cannot connect to the test server " + uri + ": " + PQerrorMessage(c.get()));
-  PQexec(c.get(), "SET client_min_messages = warning");
+  PQclear(PQexec(c.get(), "SET client_min_messages = warning"));
   return c;
 }
 

@@ -99,30 +99,23 @@ double PgAnswers::balance(std::string_view employee, std::string_view loan, std:
   return first_amount(c_.run_prepared("cuopr_balance", 3, values));
 }
 
-// The settings tables are small and read for every loan: held in memory from the first look-up
-// on (the snapshot does not change while the routines answer from it).
 void PgAnswers::load_settings() {
   settings_loaded_ = true;
   const PgResult variables = c_.query("SELECT CONCEPTO, NOMBRE, VALOR FROM VARIABLES");
   for (int i = 0; i < variables.rows(); ++i)
-    variables_[std::string(variables.bytes(i, 0))][std::string(variables.bytes(i, 1))] = variables.bytes(i, 2);
+    settings_.add_variable(variables.bytes(i, 0), variables.bytes(i, 1), variables.bytes(i, 2));
   const PgResult system = c_.query("SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES");
-  for (int i = 0; i < system.rows(); ++i) system_variables_[std::string(system.bytes(i, 0))] = system.bytes(i, 1);
+  for (int i = 0; i < system.rows(); ++i) settings_.add_system_variable(system.bytes(i, 0), system.bytes(i, 1));
 }
 
 std::string PgAnswers::variable(std::string_view concept_code, std::string_view name) {
   if (!settings_loaded_) load_settings();
-  const auto by_concept = variables_.find(concept_code);
-  if (by_concept == variables_.end()) return {};
-  const auto found = by_concept->second.find(name);
-  return found == by_concept->second.end() ? std::string() : found->second;
+  return settings_.variable(concept_code, name);
 }
 
 std::optional<std::string> PgAnswers::system_variable(std::string_view name) {
   if (!settings_loaded_) load_settings();
-  const auto found = system_variables_.find(name);
-  if (found == system_variables_.end()) return std::nullopt;
-  return found->second;
+  return settings_.system_variable(name);
 }
 
 PgAnswers::LibColumns PgAnswers::columns_of(const PgResult& r) {

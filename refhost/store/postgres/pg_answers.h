@@ -20,6 +20,7 @@
 
 #include "refhost/session/host_session.h"
 #include "refhost/store/postgres/pg_connection.h"
+#include "refhost/store/settings.h"
 #include "refhost/text/sql_literals.h"
 
 namespace cuopr::refhost {
@@ -59,8 +60,7 @@ private:
   std::unordered_map<std::string, double> expected_balances_;
   std::string balance_key_;
   bool settings_loaded_ = false;
-  std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> variables_;
-  std::map<std::string, std::string, std::less<>> system_variables_;
+  Settings settings_;
 
   // The statement being read.
   PgResult rows_;

@@ -193,6 +193,13 @@ PgResult PgConnection::wait_for_result() {
   return last;
 }
 
+PgResult PgConnection::tried() {
+  PgResult r = wait_for_result();
+  if (r.failed() && (r.sqlstate() == kLockNotAvailable || (cancelled_ && r.sqlstate() == kQueryCanceled)))
+    fail(r, "statement failed");
+  return r;
+}
+
 PgResult PgConnection::exec(const std::string& sql) {
   cancelled_ = false;
   if (PQsendQuery(conn_, sql.c_str()) == 0) lost("cannot send a statement");
@@ -223,20 +230,12 @@ PgResult PgConnection::try_query(const std::string& sql, PgParams& params) {
   cancelled_ = false;
   if (PQsendQueryParams(conn_, sql.c_str(), params.count(), nullptr, params.values(), nullptr, nullptr, 1) == 0)
     lost("cannot send a statement");
-  PgResult r = wait_for_result();
-  if (r.failed() && (r.sqlstate() == kLockNotAvailable || (cancelled_ && r.sqlstate() == kQueryCanceled)))
-    fail(r, "statement failed");
-  return r;
+  return tried();
 }
 
 PgResult PgConnection::query(const std::string& sql, PgParams& params, bool binary) {
-  cancelled_ = false;
-  if (PQsendQueryParams(conn_, sql.c_str(), params.count(), nullptr, params.values(), nullptr, nullptr,
-                        binary ? 1 : 0) == 0)
-    lost("cannot send a statement");
-  PgResult r = wait_for_result();
-  if (r.failed()) fail(r, "statement failed");
-  return r;
+  start(sql, params, binary);
+  return finish();
 }
 
 void PgConnection::start(const std::string& sql, PgParams& params, bool binary) {
@@ -267,10 +266,7 @@ void PgConnection::commit() {
 PgResult PgConnection::try_prepare(const std::string& name, const std::string& sql) {
   cancelled_ = false;
   if (PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) == 0) lost("cannot send a statement");
-  PgResult r = wait_for_result();
-  if (r.failed() && (r.sqlstate() == kLockNotAvailable || (cancelled_ && r.sqlstate() == kQueryCanceled)))
-    fail(r, "statement failed");
-  return r;
+  return tried();
 }
 
 void PgConnection::prepare(const std::string& name, const std::string& sql) {
@@ -288,10 +284,7 @@ PgResult PgConnection::try_run_prepared(const std::string& name, int count, cons
   cancelled_ = false;
   if (PQsendQueryPrepared(conn_, name.c_str(), count, values, nullptr, nullptr, 1) == 0)
     lost("cannot send a statement");
-  PgResult r = wait_for_result();
-  if (r.failed() && (r.sqlstate() == kLockNotAvailable || (cancelled_ && r.sqlstate() == kQueryCanceled)))
-    fail(r, "statement failed");
-  return r;
+  return tried();
 }
 
 PgResult PgConnection::run_prepared(const std::string& name, int count, const char* const* values, bool binary) {

@@ -130,6 +130,9 @@ public:
 private:
   // Waits for the statement sent last and returns its result (the last of several).
   PgResult wait_for_result();
+  // The same, throwing a lock waited on too long and a statement given up, and giving any
+  // other failure back.
+  PgResult tried();
   void wait_until_readable();
   void wait_until_flushed();
   [[noreturn]] void lost(const std::string& what) const;

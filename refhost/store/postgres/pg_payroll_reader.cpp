@@ -11,6 +11,7 @@
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_text_forms.h"
 #include "refhost/store/postgres/pg_values.h"
+#include "refhost/store/record_fields.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -141,26 +142,8 @@ void read_period(PgConnection& c, const std::string& id, Period& period, std::ve
   }
   const RecordBytes tnm_record{period.tnm.data(), CUOPR_TNM_SIZE};
   PgRowCheck type(tnm, 0, whole_run("TNM", "TNM " + sql_quoted(period.payroll_type)), faults);
-  write_real(tnm_record, tnm::Divisor, type.amount(0, "Divisor"));
-  write_real(tnm_record, tnm::Factor, type.amount(1, "Factor"));
-  write_real(tnm_record, tnm::Dias_Max, type.amount(2, "Dias_Max"));
+  place_payroll_type_fields(tnm_record, type);
 }
-
-enum MspColumn {
-  kEmpleado,
-  kPrestamo,
-  kCmp,
-  kFPrestamo,
-  kValor,
-  kValorP,
-  kClase,
-  kI,
-  kPerI,
-  kFUltInt,
-  kCuota,
-  kPorcCargo,
-  kBaseDias
-};
 
 Loan read_loan(const PgResult& r, int i, std::size_t index, std::vector<DataFault>& faults) {
   Loan loan;
@@ -178,17 +161,7 @@ Loan read_loan(const PgResult& r, int i, std::size_t index, std::vector<DataFaul
                  row.text(kPrestamo, "N_PRESTAMO", msp::N_PRESTAMO.width));
   loan.employee = std::string(r.bytes(i, kEmpleado));
   loan.number = std::string(r.bytes(i, kPrestamo));
-  write_date_bytes(rec, msp::F_Prestamo, row.date(kFPrestamo, "F_Prestamo"));
-  write_real(rec, msp::Valor, row.amount(kValor, "Valor"));
-  write_real(rec, msp::Valor_P, row.amount(kValorP, "Valor_P"));
-  write_nul_text(rec, msp::Clase.offset, msp::Clase.width, row.text(kClase, "Clase", msp::Clase.width));
-  write_real(rec, msp::I, row.amount(kI, "I"));
-  write_long(rec, msp::Per_I, row.whole(kPerI, "Per_I"));
-  write_date_bytes(rec, msp::F_Ult_Int, row.date(kFUltInt, "F_Ult_Int"));
-  write_real(rec, msp::Cuota, row.amount(kCuota, "Cuota"));
-  write_real(rec, msp::Porc_Cargo, row.amount(kPorcCargo, "Porc_Cargo"));
-  write_nul_text(rec, msp::Base_Dias.offset, msp::Base_Dias.width,
-                 row.text(kBaseDias, "Base_Dias", msp::Base_Dias.width));
+  place_loan_fields(rec, row);
   return loan;
 }
 
@@ -289,11 +262,7 @@ void read_concept_sets(PgConnection& c, const ConceptSetUsers& users, Payroll& p
           f.loans = loans;
         },
         faults);
-    write_nul_text(rec, cmp::CPTO_K.offset, cmp::CPTO_K.width, row.text(1, "CPTO_K", cmp::CPTO_K.width));
-    write_nul_text(rec, cmp::CPTO_I.offset, cmp::CPTO_I.width, row.text(2, "CPTO_I", cmp::CPTO_I.width));
-    write_real(rec, cmp::AjusteSld, row.amount(3, "AjusteSld"));
-    write_nul_text(rec, cmp::CPTO_A.offset, cmp::CPTO_A.width, row.text(4, "CPTO_A", cmp::CPTO_A.width));
-    write_real(rec, cmp::Valor_Min, row.amount(5, "Valor_Min"));
+    place_concept_set_fields(rec, row, 1);
     for (const std::size_t i : loans) p.loans[i].concept_set = p.concept_sets.size();
     p.concept_sets.push_back(std::move(set));
   }

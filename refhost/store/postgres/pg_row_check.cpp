@@ -1,20 +1,17 @@
 #include "refhost/store/postgres/pg_row_check.h"
 
-#include <charconv>
 #include <cmath>
 
+#include "refhost/store/postgres/pg_text_forms.h"
 #include "refhost/store/postgres/pg_values.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
 
+// NaN and the infinities are written as the texts that double precision reads them from.
 std::string number_literal(double value) {
-  if (std::isnan(value)) return "'NaN'";
-  if (std::isinf(value)) return value > 0 ? "'Infinity'" : "'-Infinity'";
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc{} ? end : buffer);
+  return std::isfinite(value) ? pg_amount_text(value) : "'" + pg_amount_text(value) + "'";
 }
 
 bool has_control_bytes(std::string_view text) {
@@ -86,9 +83,7 @@ std::string_view PgRowCheck::text(int column, const char* name, std::uint32_t wi
   const std::string_view text = result_.bytes(row_, column);
   const std::size_t most = width - 1;
   if (text.size() > most) {
-    fault(column, name,
-          "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
-              std::to_string(most) + ")");
+    fault(column, name, longer_than_its_field(text.size(), width));
     return {};
   }
   return text;

@@ -38,4 +38,10 @@ std::string pg_folded(const std::string& name) {
   return out;
 }
 
+std::string pg_folded_names(const std::vector<std::string>& names) {
+  std::string out = "{";
+  for (const auto& name : names) out += (out.size() > 1 ? "," : "") + pg_folded(name);
+  return out + "}";
+}
+
 }  // namespace cuopr::refhost

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "refhost/store/schema_tables.h"
 
@@ -20,5 +21,8 @@ std::string pg_table_sql(const SchemaTable& table);
 
 // The name as the server keeps an unquoted identifier: lower case.
 std::string pg_folded(const std::string& name);
+
+// The literal of a text array of the names, folded: '{tnm,cpr,...}'.
+std::string pg_folded_names(const std::vector<std::string>& names);
 
 }  // namespace cuopr::refhost

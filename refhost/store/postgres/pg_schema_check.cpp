@@ -20,11 +20,10 @@ struct PresentTable {
 // The tables of the schema as the search path resolves their names (as the module's statement
 // resolves LIB), with their columns.
 std::map<std::string, PresentTable> present_tables(PgConnection& c) {
-  std::string names = "{";
-  for (const auto& t : schema_tables()) names += (names.size() > 1 ? "," : "") + pg_folded(t.name);
-  names += "}";
+  std::vector<std::string> names;
+  for (const auto& t : schema_tables()) names.emplace_back(t.name);
   PgParams params;
-  params.text(names);
+  params.text(pg_folded_names(names));
   const PgResult r = c.query(
       "SELECT t.name, c.relkind, a.attname, format_type(a.atttypid, a.atttypmod), "
       "coalesce(co.collisdeterministic, true) "

@@ -60,11 +60,8 @@ std::vector<std::string> PostgresStore::verify() {
     throw std::runtime_error("--verify checks a PostgreSQL database with the extension amcheck, which " +
                              shown_location(address_.location) +
                              " does not have (its owner adds it with CREATE EXTENSION amcheck)");
-  std::string names = "{";
-  for (const auto& t : tables_) names += (names.size() > 1 ? "," : "") + pg_folded(t);
-  names += "}";
   PgParams params;
-  params.text(names);
+  params.text(pg_folded_names(tables_));
   const PgResult indexes = c_.query(
       "SELECT i.indexrelid::regclass::text FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
       "JOIN pg_am a ON a.oid = c.relam WHERE a.amname = 'btree' AND i.indrelid = ANY "

@@ -16,6 +16,7 @@
 
 #include "host/calendar.h"
 #include "host/host_records.h"
+#include "refhost/store/record_fields.h"
 #include "refhost/store/sqlite/row_check.h"
 #include "refhost/store/sqlite/rowid_shares.h"
 #include "refhost/text/sql_quote.h"
@@ -83,28 +84,10 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
   const RecordBytes tnm_record{period.tnm.data(), CUOPR_TNM_SIZE};
   const std::string type_key = "TNM " + sql_quoted(period.payroll_type);
   RowCheck type(tnm.get(), whole_run("TNM", type_key), faults);
-  write_real(tnm_record, tnm::Divisor, type.amount(0, "Divisor"));
-  write_real(tnm_record, tnm::Factor, type.amount(1, "Factor"));
-  write_real(tnm_record, tnm::Dias_Max, type.amount(2, "Dias_Max"));
+  place_payroll_type_fields(tnm_record, type);
   if (const std::size_t more = more_rows_of_the_key(tnm); more > 0)
     faults.push_back({"TNM", type_key, "TNM", sql_quoted(period.payroll_type), rows_with_one_key(more + 1), true, {}});
 }
-
-enum MspColumn {
-  kEmpleado,
-  kPrestamo,
-  kCmp,
-  kFPrestamo,
-  kValor,
-  kValorP,
-  kClase,
-  kI,
-  kPerI,
-  kFUltInt,
-  kCuota,
-  kPorcCargo,
-  kBaseDias
-};
 
 // A key column as messages name it: NULL, or the text (a BLOB's bytes as a text).
 std::string key_literal(sqlite3_stmt* s, int column) {
@@ -129,17 +112,7 @@ Loan read_loan(sqlite3_stmt* s, std::size_t index, std::vector<DataFault>& fault
   loan.employee = std::string(column_text(s, kEmpleado));
   loan.number = std::string(column_text(s, kPrestamo));
   row.key_text(kCmp, "CMP");
-  write_date_bytes(r, msp::F_Prestamo, row.date(kFPrestamo, "F_Prestamo"));
-  write_real(r, msp::Valor, row.amount(kValor, "Valor"));
-  write_real(r, msp::Valor_P, row.amount(kValorP, "Valor_P"));
-  write_nul_text(r, msp::Clase.offset, msp::Clase.width, row.text(kClase, "Clase", msp::Clase.width));
-  write_real(r, msp::I, row.amount(kI, "I"));
-  write_long(r, msp::Per_I, row.whole(kPerI, "Per_I"));
-  write_date_bytes(r, msp::F_Ult_Int, row.date(kFUltInt, "F_Ult_Int"));
-  write_real(r, msp::Cuota, row.amount(kCuota, "Cuota"));
-  write_real(r, msp::Porc_Cargo, row.amount(kPorcCargo, "Porc_Cargo"));
-  write_nul_text(r, msp::Base_Dias.offset, msp::Base_Dias.width,
-                 row.text(kBaseDias, "Base_Dias", msp::Base_Dias.width));
+  place_loan_fields(r, row);
   return loan;
 }
 
@@ -195,11 +168,7 @@ void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p, s
           f.loans = loans;
         },
         faults);
-    write_nul_text(r, cmp::CPTO_K.offset, cmp::CPTO_K.width, row.text(0, "CPTO_K", cmp::CPTO_K.width));
-    write_nul_text(r, cmp::CPTO_I.offset, cmp::CPTO_I.width, row.text(1, "CPTO_I", cmp::CPTO_I.width));
-    write_real(r, cmp::AjusteSld, row.amount(2, "AjusteSld"));
-    write_nul_text(r, cmp::CPTO_A.offset, cmp::CPTO_A.width, row.text(3, "CPTO_A", cmp::CPTO_A.width));
-    write_real(r, cmp::Valor_Min, row.amount(4, "Valor_Min"));
+    place_concept_set_fields(r, row, 0);
     if (const std::size_t more = more_rows_of_the_key(s); more > 0)
       faults.push_back(
           {"CMP", "CMP " + sql_quoted(key), "CMP", sql_quoted(key), rows_with_one_key(more + 1), false, loans});

@@ -68,9 +68,7 @@ std::string_view RowCheck::text(int column, const char* name, std::uint32_t widt
   const std::string_view text = value_text(v);
   const std::size_t most = width - 1;
   if (text.size() > most) {
-    fault(column, name,
-          "text of " + std::to_string(text.size()) + " bytes is longer than its field (at most " +
-              std::to_string(most) + ")");
+    fault(column, name, longer_than_its_field(text.size(), width));
     return {};
   }
   // The field is a NUL text: a NUL inside would cut the value short without a word.

@@ -72,25 +72,20 @@ void SqliteAnswers::load_settings() {
   settings_loaded_ = true;
   Statement variables(db_, "SELECT CONCEPTO, NOMBRE, VALOR FROM VARIABLES");
   while (variables.step())
-    variables_[std::string(column_text(variables.get(), 0))][std::string(column_text(variables.get(), 1))] =
-        column_text(variables.get(), 2);
+    settings_.add_variable(column_text(variables.get(), 0), column_text(variables.get(), 1),
+                           column_text(variables.get(), 2));
   Statement system(db_, "SELECT NOMBRE, VALOR FROM SYSTEM_VARIABLES");
-  while (system.step()) system_variables_[std::string(column_text(system.get(), 0))] = column_text(system.get(), 1);
+  while (system.step()) settings_.add_system_variable(column_text(system.get(), 0), column_text(system.get(), 1));
 }
 
 std::string SqliteAnswers::variable(std::string_view concept_code, std::string_view name) {
   if (!settings_loaded_) load_settings();
-  const auto by_concept = variables_.find(concept_code);
-  if (by_concept == variables_.end()) return {};
-  const auto found = by_concept->second.find(name);
-  return found == by_concept->second.end() ? std::string() : found->second;
+  return settings_.variable(concept_code, name);
 }
 
 std::optional<std::string> SqliteAnswers::system_variable(std::string_view name) {
   if (!settings_loaded_) load_settings();
-  const auto found = system_variables_.find(name);
-  if (found == system_variables_.end()) return std::nullopt;
-  return found->second;
+  return settings_.system_variable(name);
 }
 
 double SqliteAnswers::balance(std::string_view employee, std::string_view loan, std::string_view concept_code) {

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include "refhost/session/host_session.h"
+#include "refhost/store/settings.h"
 #include "refhost/store/sqlite/database.h"
 #include "refhost/text/sql_literals.h"
 
@@ -44,12 +45,6 @@ private:
   void renew_read_transaction();
   static constexpr auto kReadSlice = std::chrono::milliseconds(20);
 
-  // Hashes texts and views alike, so that a look-up by view builds no string.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  using TextMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
   void load_settings();
 
   sqlite3* db_;
@@ -57,11 +52,8 @@ private:
   Statement balance_;
   bool reading_ = false;
   std::chrono::steady_clock::time_point reading_since_;
-  // The settings tables are small and read for every loan: held in memory from the first
-  // look-up on (the database does not change while the routines answer from it).
   bool settings_loaded_ = false;
-  std::unordered_map<std::string, TextMap, TextHash, std::equal_to<>> variables_;  // by concept, then name
-  TextMap system_variables_;
+  Settings settings_;
   // The statement being read: from the cache (reset when done) or prepared for this text alone
   // (finalized when done).
   LibStatement lib_;
