@@ -66,7 +66,7 @@ TEST(PostgresStore, TheModulesStatementRunsReadOnlyAndAFailureKeepsTheSnapshot) 
   pg_run_sql(p.db.uri(), "DELETE FROM LIB");
   EXPECT_NE(lib_rows(answers, "DELETE FROM LIB").find("read-only transaction"), std::string::npos);
   EXPECT_NE(lib_rows(answers, "Select * from LIB; DELETE FROM LIB").find("failed: "), std::string::npos);
-  EXPECT_NE(lib_rows(answers, std::string("Select * from LIB WHERE LIB.EMPLEADO = 'E0\0' ", 47)).find("NUL byte"),
+  EXPECT_NE(lib_rows(answers, std::string("Select * from LIB WHERE LIB.EMPLEADO = 'E0") + '\0' + "' ").find("NUL byte"),
             std::string::npos);
   EXPECT_NE(lib_rows(answers, "Select * from NO_SUCH_TABLE").find("does not exist"), std::string::npos);
   // The failures began the transaction again on the run's snapshot: the rows deleted since are there.
