@@ -60,8 +60,8 @@ public:
   }
 
 private:
-  void tell(std::string_view name, std::string_view concept_code, cuopr_note_kind kind, std::int32_t whole,
-            double real, std::string_view text) const {
+  void tell(std::string_view name, std::string_view concept_code, cuopr_note_kind kind, std::int32_t whole, double real,
+            std::string_view text) const {
     if constexpr (noting == Noting::on) tell_note(place_, name, concept_code, kind, whole, real, text);
   }
   NotePlace place_;

@@ -75,6 +75,9 @@ struct Outcome {
   bool ended = false;
   // The module's refusal of the call (cuopr_host_last_refusal): nothing else happened.
   std::int32_t refusal = CUOPR_REFUSAL_NONE;
+  // The module's notes, when the run kept them (not part of the case format's outcome).
+  std::vector<ModuleNote> notes;
+  std::size_t unreadable_notes = 0;
 };
 
 nlohmann::ordered_json outcome_json(const Outcome& outcome);

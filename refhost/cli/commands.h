@@ -13,5 +13,7 @@ void add_run_case_command(CLI::App& app, int& status);
 void add_liquidate_command(CLI::App& app, int& status);
 void add_init_command(CLI::App& app, int& status);
 void add_demo_command(CLI::App& app, int& status);
+// explain and explain-case.
+void add_explain_commands(CLI::App& app, int& status);
 
 }  // namespace cuopr::refhost

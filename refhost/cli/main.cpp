@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   cuopr::refhost::add_liquidate_command(app, status);
   cuopr::refhost::add_init_command(app, status);
   cuopr::refhost::add_demo_command(app, status);
+  cuopr::refhost::add_explain_commands(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,13 +1,12 @@
 // cuopr-host run-case: runs cases of the case format through the module's export and prints
 // their outcomes as JSON.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/case_lines.h"
 #include "refhost/cases/run_case.h"
+#include "refhost/cli/case_file_input.h"
 #include "refhost/cli/commands.h"
 
 namespace cuopr::refhost {
@@ -19,8 +18,6 @@ struct RunCaseOptions {
   std::string module_path;
 };
 
-std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
-
 // A refused call is an error of the run, said with its message; its outcome is written all the
 // same, with "refused" set. True when the call was refused.
 bool report_refusal(const Outcome& outcome, const std::string& where) {
@@ -31,46 +28,16 @@ bool report_refusal(const Outcome& outcome, const std::string& where) {
 }
 
 int run_file(const RunCaseOptions& options, ModuleEntry entry) {
-  std::string text;
-  if (options.file == "-") {
-    text = read_all(std::cin);
-  } else {
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-      std::cerr << "cuopr-host run-case: cannot open " << options.file << '\n';
-      return kExitUsage;
-    }
-    text = read_all(in);
-  }
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::cerr << "cuopr-host run-case: " << options.file << ": not JSON: " << e.what() << '\n';
-    return kExitBadInput;
-  }
-
-  // Every case is read before any runs: a file with an unreadable case gives no outcome.
-  std::vector<Case> cases;
-  const bool many = json.is_array();
-  const std::size_t count = many ? json.size() : 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    try {
-      cases.push_back(parse_case(many ? json[i] : json));
-    } catch (const CaseError& e) {
-      std::cerr << "cuopr-host run-case: " << options.file << (many ? ": case " + std::to_string(i + 1) : "") << ": "
-                << e.what() << '\n';
-      return kExitBadInput;
-    }
-  }
+  const CaseFileInput input = read_case_file(options.file, "cuopr-host run-case");
+  if (input.status != kExitOk) return input.status;
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   bool refused = false;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Outcome outcome = run_case(cases[i], entry);
-    refused |= report_refusal(outcome, options.file + (many ? ": case " + std::to_string(i + 1) : ""));
+  for (std::size_t i = 0; i < input.cases.size(); ++i) {
+    const Outcome outcome = run_case(input.cases[i], entry);
+    refused |= report_refusal(outcome, case_place(options.file, input, i));
     out.push_back(outcome_json(outcome));
   }
-  std::cout << dump_json(many ? out : out[0], 2) << '\n';
+  std::cout << dump_json(input.many ? out : out[0], 2) << '\n';
   return refused ? kExitRefused : kExitOk;
 }
 

@@ -81,18 +81,20 @@ LiquidationEnd run(const LiquidationOptions& o) {
   if (payroll.loans.empty())
     say(o.employee ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP" : "no loans in MSP");
 
-  std::unique_ptr<AtomicFile> out, trace;
+  std::unique_ptr<AtomicFile> out, trace, explanations;
   if (!o.out_path.empty()) out = std::make_unique<AtomicFile>(o.out_path);
   if (!o.trace_path.empty()) trace = std::make_unique<AtomicFile>(o.trace_path);
+  if (!o.explain_path.empty()) explanations = std::make_unique<AtomicFile>(o.explain_path);
 
   const double check_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - check_start).count();
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
-  ResultCollector collector(payroll, trace.get(), status, prompt);
+  ResultCollector collector(payroll, trace.get(), explanations.get(), status, prompt);
   const StoreAddress store{o.db_path, !o.commit};
+  const RunKeeps keeps{explanations != nullptr};
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
-                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
+  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, keeps, collector)
+                                 : run_in_workers(payroll, entry, store, keeps, o.jobs, collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -113,6 +115,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     out->finish();
   }
   if (trace) trace->finish();
+  if (explanations) explanations->finish();
   std::string clipboard = clipboard_text(results);
   std::unique_ptr<AtomicFile> clipboard_file;
   if (!o.clipboard_path.empty() && !clipboard.empty()) {
@@ -125,6 +128,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   if (o.commit) committed = commit_results(o, payroll, results);
   try {
     if (trace) trace->put_in_place();
+    if (explanations) explanations->put_in_place();
     if (clipboard_file) clipboard_file->put_in_place();
     if (out) {
       out->put_in_place();
@@ -146,6 +150,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.trace_records = collector.trace_records();
   std::cerr << run_summary(payroll, results, figures);
   if (trace) std::cerr << "  trace: " << o.trace_path << '\n';
+  if (explanations) std::cerr << "  explanations: " << o.explain_path << '\n';
   if (prompt.failures() > 0)
     std::cerr << "  the statement on LIB failed for " << prompt.failures()
               << " loans; the run went on without their movements\n";

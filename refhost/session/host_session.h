@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cuopr/host_api.h"
+#include "refhost/session/module_note.h"
 #include "refhost/session/queue_row.h"
 
 namespace cuopr::refhost {
@@ -74,6 +75,15 @@ public:
   std::function<bool(std::string_view message)> stop_prompt_answer;
   // Receives each appended RRU record (the whole buffer). By default the texts are kept.
   std::function<void(const std::uint8_t* record, std::uint32_t size)> trace_sink;
+
+  // Sets the table's `note` entry: from then on every call's notes are kept in `notes`, with
+  // the date of each LIB row read (see ModuleNote::by_host). The caller clears them.
+  void keep_notes();
+  std::vector<ModuleNote> notes;
+  // Notes whose size was below that of the struct this host knows, and were not kept.
+  std::size_t unreadable_notes = 0;
+  // LIB rows read since the last statement: the item of the next row's date.
+  std::int32_t lib_rows_read = 0;
 
   // Record buffers handed over shorter than the host's own, or not at all (cases only).
   std::vector<GivenRecordSize> record_sizes;

@@ -39,6 +39,8 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   session_.stop_prompts.clear();
   session_.clipboard.clear();
   session_.ended = false;
+  session_.notes.clear();
+  session_.unreadable_notes = 0;
 
   LoanResult result;
   current_ = index;
@@ -54,6 +56,8 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   result.rows.reserve(session_.queue.size());
   for (const auto& entry : session_.queue) result.rows.push_back(row_of_entry(entry));
   result.clipboard = std::move(session_.clipboard);
+  result.notes = std::move(session_.notes);
+  result.unreadable_notes = static_cast<std::uint32_t>(session_.unreadable_notes);
   const RecordBytes after{r.msp.data(), CUOPR_MSP_SIZE};
   const RecordBytes before{const_cast<std::uint8_t*>(loan.msp.data()), CUOPR_MSP_SIZE};
   result.f_ult_int = read_date_bytes(after, msp::F_Ult_Int);

@@ -22,10 +22,12 @@ constexpr int kPollMilliseconds = 100;
 
 }  // namespace
 
-RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, RunObserver& observer) {
+RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, const RunKeeps& keeps,
+                RunObserver& observer) {
   const std::unique_ptr<Store> store = open_store(address);
   LoanRunner runner(payroll, entry, store->answers(),
                     [&](std::size_t loan, std::string_view message) { return observer.stop_prompt(loan, message); });
+  if (keeps.notes) runner.keep_notes();
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
     check_interrupt();
     auto result = runner.run(i);
@@ -37,9 +39,9 @@ RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& a
   return {};
 }
 
-RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, unsigned jobs,
-                      RunObserver& observer) {
-  WorkerPool pool(payroll, entry, address, jobs);
+RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, const RunKeeps& keeps,
+                      unsigned jobs, RunObserver& observer) {
+  WorkerPool pool(payroll, entry, address, keeps, jobs);
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;

@@ -31,9 +31,15 @@ struct RunEnd {
   std::size_t loan = 0;  // the loan at which it ended
 };
 
+// What a run keeps of each loan beyond its rows, trace and clipboard.
+struct RunKeeps {
+  bool notes = false;  // the module's notes, to explain the loans
+};
+
 // Throws std::runtime_error when a worker or the database fails, Interrupted on a signal.
-RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, RunObserver& observer);
-RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs,
-                      RunObserver& observer);
+RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, const RunKeeps& keeps,
+                RunObserver& observer);
+RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, const RunKeeps& keeps,
+                      unsigned jobs, RunObserver& observer);
 
 }  // namespace cuopr::refhost

@@ -1,10 +1,14 @@
 #include "refhost/liquidation/run/result_collector.h"
 
+#include "refhost/liquidation/output/loan_explanations.h"
+
 namespace cuopr::refhost {
 
-ResultCollector::ResultCollector(const Payroll& payroll, AtomicFile* trace, StatusLine& status, StopPrompt& prompt)
+ResultCollector::ResultCollector(const Payroll& payroll, AtomicFile* trace, AtomicFile* explanations,
+                                 StatusLine& status, StopPrompt& prompt)
     : payroll_(payroll),
       trace_(trace),
+      explanations_(explanations),
       status_(status),
       prompt_(prompt),
       results_(payroll.loans.size()),
@@ -25,6 +29,8 @@ void ResultCollector::loan_done(std::size_t loan, LoanResult result) {
       }
     records.clear();
     records.shrink_to_fit();
+    if (explanations_ != nullptr)
+      explanations_->write(explanation_line(explanation_of_loan(payroll_, next_trace_, results_[next_trace_])));
     ++next_trace_;
   }
 }

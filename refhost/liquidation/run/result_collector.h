@@ -1,6 +1,6 @@
 // The parent's side of a run: takes the loans' results as they come, in any order; writes
-// the trace in loan order as soon as the loans before are in; moves the progress line; hands
-// stop prompts to the user.
+// the trace and the explanations in loan order as soon as the loans before are in; moves the
+// progress line; hands stop prompts to the user.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,9 @@ namespace cuopr::refhost {
 
 class ResultCollector : public RunObserver {
 public:
-  // `trace` may be null: no trace file.
-  ResultCollector(const Payroll& payroll, AtomicFile* trace, StatusLine& status, StopPrompt& prompt);
+  // `trace` and `explanations` may be null: no trace file, no explanations.
+  ResultCollector(const Payroll& payroll, AtomicFile* trace, AtomicFile* explanations, StatusLine& status,
+                  StopPrompt& prompt);
 
   void loan_done(std::size_t loan, LoanResult result) override;
   bool stop_prompt(std::size_t loan, std::string_view message) override;
@@ -33,6 +34,7 @@ public:
 private:
   const Payroll& payroll_;
   AtomicFile* trace_;
+  AtomicFile* explanations_;
   StatusLine& status_;
   StopPrompt& prompt_;
   std::vector<LoanResult> results_;

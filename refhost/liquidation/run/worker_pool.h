@@ -39,7 +39,8 @@ std::string exit_text(int status);
 class WorkerPool {
 public:
   // Starts min(jobs, loans) workers; throws std::runtime_error when one cannot be started.
-  WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs);
+  WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, const RunKeeps& keeps,
+             unsigned jobs);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -51,7 +52,7 @@ public:
   static void reap(Worker& w);
 
 private:
-  void start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store);
+  void start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, const RunKeeps& keeps);
   std::vector<Worker> workers_;
   // The first loan of the next run, in memory shared with the workers.
   std::atomic<std::uint64_t>* next_loan_ = nullptr;

@@ -1,0 +1,23 @@
+#include "refhost/cases/case_explanation.h"
+
+#include "host/host_records.h"
+
+namespace cuopr::refhost {
+
+void keep_notes(HostSession& session) { session.keep_notes(); }
+
+LoanExplanation explanation_of_case(const Case& c, Outcome& outcome) {
+  const MspRecord msp{{const_cast<std::uint8_t*>(c.msp.data()), static_cast<std::uint32_t>(c.msp.size())}};
+  LoanExplanation e;
+  e.employee = std::string(msp.EMPLEADO());
+  e.loan = std::string(msp.N_PRESTAMO());
+  e.rows = outcome.rows;
+  e.notes = std::move(outcome.notes);
+  e.unreadable_notes = outcome.unreadable_notes;
+  e.refusal = outcome.refusal;
+  e.ended = outcome.ended;
+  outcome.notes.clear();
+  return e;
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,24 @@
+// The cases of a command's case FILE ("-": standard input): one case, or a JSON array of
+// cases, all read before any of them runs, so that a file with a case that cannot be read
+// gives no output at all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "refhost/cases/case_file.h"
+
+namespace cuopr::refhost {
+
+struct CaseFileInput {
+  std::vector<Case> cases;
+  bool many = false;  // the file holds an array: outcomes are named "case N"
+  int status = 0;     // kExitOk, or the exit status of what could not be read (said on standard error)
+};
+
+CaseFileInput read_case_file(const std::string& file, const std::string& program);
+
+// "FILE" or "FILE: case N": where messages place the case.
+std::string case_place(const std::string& file, const CaseFileInput& input, std::size_t index);
+
+}  // namespace cuopr::refhost
