@@ -31,14 +31,7 @@ median() {
 }
 
 for loans in "${sizes[@]}"; do
-  db="$build/bench-payroll-$loans.db"
-  if [ ! -f "$db" ]; then
-    echo "generating $db ($loans loans)"
-    rm -f "$db.tmp"
-    "$host" init --db "$db.tmp" > /dev/null
-    { echo ".parameter set :loans $loans"; cat bench/generate_payroll.sql; } | sqlite3 "$db.tmp"
-    mv "$db.tmp" "$db"
-  fi
+  db=$(bash bench/make_payroll.sh "$loans")
   movements=$(sqlite3 "$db" "SELECT count(*) FROM LIB")
   echo "== $loans loans, $movements movements"
   liquidation=$(median "$host" liquidate --db "$db" --period 2024-01 --out /dev/null)

@@ -2,6 +2,8 @@
 // otherwise it is a percentage of HSL:Base (a MSP:Cuota above 100.0 counts in hundredths of a
 // percent), corrected by the interest step, the installment type, the balance and the loan's
 // movements. NOTE: the balance is fetched again after the interest steps and replaces theirs.
+// The procedure's own part works on the records that the call found, and checked, when it
+// started; each step routine looks its records up afresh when it starts.
 #include "deduction/deduction_procedure.h"
 
 #include <new>
@@ -16,10 +18,8 @@
 namespace cuopr {
 namespace {
 
-// The procedure's own part works on the records that the call found, and checked, when it
-// started; each step routine looks its records up afresh when it starts.
-
-bool is_s(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
+// MSP:BaseDev "S": the installment is MSP:Cuota itself, and no balance or movement caps it.
+bool installment_is_cuota(const FixedText<5>& base_dev) { return base_dev.equals_upper_clipped("S"); }
 
 void add_row(const cuopr_host_api& host, const TabNEntry& entry, std::string_view concept_code, double amount) {
   entry.set_TN_Cpto(concept_code);
@@ -88,7 +88,7 @@ void base_installment_and_interest(WorkingState& s, const CallRecords& records) 
   note.real("HSL:Base", base);
   s.CuotaK = note.decided("hundredths", cuota > 100.0) ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
   note.real("percentage_installment", s.CuotaK);
-  if (note.decided("base_dev_s", is_s(s.BaseDev))) s.CuotaK = cuota;
+  if (note.decided("base_dev_s", installment_is_cuota(s.BaseDev))) s.CuotaK = cuota;
   note.real("CuotaK$", s.CuotaK);
   if (s.tracing()) write_base_line(s);
 
@@ -106,7 +106,7 @@ void base_installment_and_interest(WorkingState& s, const CallRecords& records) 
 // The not-positive rule and the balance cap. Returns true when the loan has a capital
 // concept, whose movements are then totalled.
 template <Noting noting>
-bool cap_by_balance(WorkingState& s, const CallRecords& records) {
+bool cap_by_balance_and_find_capital_concept(WorkingState& s, const CallRecords& records) {
   const StepNotes<noting> not_positive(s.host, "not_positive");
   if (not_positive.decided("not_positive", !(s.CuotaK > 0.0))) {
     not_positive.real("Cuota$", s.Cuota);
@@ -120,15 +120,16 @@ bool cap_by_balance(WorkingState& s, const CallRecords& records) {
   s.SldTtl = O_SLDMSP(s.host, records.msp.N_PRESTAMO(), cpto_k);
   note.balance(cpto_k, s.SldTtl);
   note.real("SldTtl$", s.SldTtl);
-  if (note.decided("balance_cap", !is_s(s.BaseDev) && s.SldTtl < s.CuotaK)) s.CuotaK = s.SldTtl;
+  if (note.decided("balance_cap", !installment_is_cuota(s.BaseDev) && s.SldTtl < s.CuotaK)) s.CuotaK = s.SldTtl;
   note.real("CuotaK$", s.CuotaK);
   if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
   return StepNotes<noting>(s.host, "movements").decided("capital_concept", !is_blank(cpto_k));
 }
 
-// The movement cap and the rows: capital, interest, and the additional charge.
+// The movement cap, the rows of capital and interest, and the additional-charge step with its
+// row.
 template <Noting noting>
-void add_rows(WorkingState& s, const CallRecords& records, bool capital_part) {
+void add_rows_and_additional_charge(WorkingState& s, const CallRecords& records, bool capital_part) {
   const CmpRecord cmp = records.cmp;
   const TabNEntry entry = records.tab_n;
   const StepNotes<noting> rows(s.host, "rows");
@@ -137,7 +138,8 @@ void add_rows(WorkingState& s, const CallRecords& records, bool capital_part) {
     cap.real("SldTtl$", s.SldTtl);
     cap.real("TotLib$", s.TotLib);
     cap.real("balance_less_installment", s.SldTtl - s.CuotaK);
-    if (cap.decided("movement_cap", !is_s(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK)) s.CuotaK = s.SldTtl - s.TotLib;
+    if (cap.decided("movement_cap", !installment_is_cuota(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK))
+      s.CuotaK = s.SldTtl - s.TotLib;
     cap.real("CuotaK$", s.CuotaK);
     const std::string_view cpto_k = cmp.CPTO_K();
     if (s.tracing()) write_capital_line(s, " 2. CMP:Cpto_K ", cpto_k);
@@ -174,13 +176,13 @@ bool run(const cuopr_host_api& host, const CallRecords& records) {
   if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
   installment_type_adjustment<noting>(state);
   if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
-  const bool capital_part = cap_by_balance<noting>(state, records);
+  const bool capital_part = cap_by_balance_and_find_capital_concept<noting>(state, records);
   if (capital_part) {
     state.TotLib = 0.0;
     loan_movement_total<noting>(state);
     if (state.program_ending) return true;
   }
-  add_rows<noting>(state, records, capital_part);
+  add_rows_and_additional_charge<noting>(state, records, capital_part);
   return true;
 }
 

@@ -80,9 +80,9 @@ TEST(HostBuffers, OnlyTheWritableBytesChange) {
       }
     }
     for (std::size_t i = 1500; i < r.rru.size(); ++i) ASSERT_EQ(r.rru[i], before.rru[i]) << "RRU byte " << i;
-    for (const auto& e : session.queue)
+    for (const auto& e : session.recorded.queue)
       for (std::size_t i = 5; i < 13; ++i) ASSERT_EQ(e[i], entry_before[i]) << "queue byte " << i;
-    EXPECT_LE(session.queue.size(), 3u);
+    EXPECT_LE(session.recorded.queue.size(), 3u);
   }
 }
 
@@ -110,8 +110,8 @@ std::string statement_with_literal(const std::string& literal) {
     HostSession::Binding binding(session);
     module_entry()();
   }
-  EXPECT_EQ(session.sql.size(), 1u);
-  return session.sql.empty() ? std::string() : session.sql.front();
+  EXPECT_EQ(session.recorded.sql.size(), 1u);
+  return session.recorded.sql.empty() ? std::string() : session.recorded.sql.front();
 }
 
 TEST(Statement, ReadsUpToTheFirstNulOfALiteral) {

@@ -86,9 +86,9 @@ TEST(HostileSql, StatementReadsExactlyTheLoansMovementsAndChangesNothing) {
       HostSession::Binding binding(session);
       entry();
     }
-    ASSERT_EQ(session.stop_prompts.size(), 0u) << employee << ": " << session.sql.at(0);
-    ASSERT_EQ(session.queue.size(), 1u) << employee;
-    const RecordBytes row{session.queue[0].data(), CUOPR_TAB_N_SIZE};
+    ASSERT_EQ(session.recorded.stop_prompts.size(), 0u) << employee << ": " << session.recorded.sql.at(0);
+    ASSERT_EQ(session.recorded.queue.size(), 1u) << employee;
+    const RecordBytes row{session.recorded.queue[0].data(), CUOPR_TAB_N_SIZE};
     EXPECT_EQ(read_real(row, tab_n::TN_Valor), 1000.0 - static_cast<double>(i + 1)) << employee << " / " << loan;
   }
   EXPECT_EQ(file_bytes(path), before);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,14 @@ void place(const Case& c, HostSession& session) {
   std::copy(c.tnm.begin(), c.tnm.end(), r.tnm.begin());
   session.record_sizes = c.record_sizes;
 }
+
+// A loan placed in the calling thread's records, with a session that answers from it.
+struct PlacedLoan {
+  explicit PlacedLoan(Case loan) : c(std::move(loan)) { place(c, session); }
+  Case c;
+  CaseAnswers answers{c};
+  HostSession session{answers};
+};
 
 TEST(Refusals, EveryCodeHasItsOwnMessage) {
   std::vector<std::int32_t> codes = {CUOPR_REFUSED_NOT_BOUND,     CUOPR_REFUSED_TABLE_VERSION,
@@ -115,10 +124,8 @@ TEST(Refusals, ATableChangedAfterBindingIsRefusedAndNothingChanges) {
   std::mt19937 random(7);
   for (const auto& change : kTableChanges) {
     SCOPED_TRACE(change.what);
-    const Case c = posting_case();
-    CaseAnswers answers(c);
-    HostSession session(answers);
-    place(c, session);
+    PlacedLoan loan(posting_case());
+    HostSession& session = loan.session;
     ThreadRecords& r = thread_records();
     for (auto& b : r.rru) b = static_cast<std::uint8_t>(random());
     for (auto& b : session.entry_buffer) b = static_cast<std::uint8_t>(random());
@@ -130,9 +137,9 @@ TEST(Refusals, ATableChangedAfterBindingIsRefusedAndNothingChanges) {
       module_entry()();
       EXPECT_EQ(cuopr_host_last_refusal(), change.refusal);
     }
-    EXPECT_TRUE(session.calls.empty());
-    EXPECT_TRUE(session.queue.empty());
-    EXPECT_TRUE(session.trace.empty());
+    EXPECT_TRUE(session.recorded.calls.empty());
+    EXPECT_TRUE(session.recorded.queue.empty());
+    EXPECT_TRUE(session.recorded.trace.empty());
     EXPECT_EQ(session.refusals_told, 0) << "a table that is wrong is not called, not even its `refused`";
     EXPECT_EQ(r.msp, before.msp);
     EXPECT_EQ(r.rru, before.rru);
@@ -143,34 +150,31 @@ TEST(Refusals, ATableChangedAfterBindingIsRefusedAndNothingChanges) {
 TEST(Refusals, AShortRecordIsToldToTheRefusedEntryAndTheNextCallRuns) {
   Case c = posting_case();
   c.record_sizes = {{CUOPR_RECORD_HSL, CUOPR_HSL_MIN_SIZE - 1}};
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(c);
+  HostSession& session = loan.session;
   HostSession::Binding binding(session);
   module_entry()();
   EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSED_SHORT_RECORD + CUOPR_RECORD_HSL);
   EXPECT_EQ(session.refusals_told, 1);
   EXPECT_EQ(session.last_told_refusal, CUOPR_REFUSED_SHORT_RECORD + CUOPR_RECORD_HSL);
-  EXPECT_TRUE(session.calls.empty());
+  EXPECT_TRUE(session.recorded.calls.empty());
 
   session.record_sizes.clear();
   module_entry()();
   EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSAL_NONE);
-  EXPECT_EQ(session.queue.size(), 2u);
+  EXPECT_EQ(session.recorded.queue.size(), 2u);
   EXPECT_EQ(session.refusals_told, 1);
 }
 
 TEST(Refusals, AVersionOneTableStillRunsAndIsNeverToldOfARefusal) {
-  Case c = posting_case();
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(posting_case());
+  HostSession& session = loan.session;
   session.table.version = 1;
   session.table.size = CUOPR_HOST_API_V1_SIZE;
   HostSession::Binding binding(session);
   module_entry()();
   EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSAL_NONE);
-  EXPECT_EQ(session.queue.size(), 2u);
+  EXPECT_EQ(session.recorded.queue.size(), 2u);
 
   // Its table ends before `refused`: what lies there is not the host's entry and is not called.
   session.record_sizes = {{CUOPR_RECORD_MSP, std::nullopt}};
@@ -200,10 +204,8 @@ std::uint8_t CUOPR_CALL o_cnshsl_binding(void* context) {
 }
 
 TEST(Refusals, ACallFromInsideAnEntryIsRefusedAndTheOuterCallPostsOnce) {
-  Case c = posting_case();
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(posting_case());
+  HostSession& session = loan.session;
   session_o_cnshsl = session.table.o_cnshsl;
   session.table.o_cnshsl = o_cnshsl_calling_the_module;
   {
@@ -214,17 +216,15 @@ TEST(Refusals, ACallFromInsideAnEntryIsRefusedAndTheOuterCallPostsOnce) {
   }
   EXPECT_EQ(session.refusals_told, 1);
   EXPECT_EQ(session.last_told_refusal, CUOPR_REFUSED_BUSY);
-  ASSERT_EQ(session.queue.size(), 2u) << "capital and interest, once";
-  EXPECT_EQ(std::count_if(session.calls.begin(), session.calls.end(),
+  ASSERT_EQ(session.recorded.queue.size(), 2u) << "capital and interest, once";
+  EXPECT_EQ(std::count_if(session.recorded.calls.begin(), session.recorded.calls.end(),
                           [](const auto& call) { return call.front() == "O_SLDMSP"; }),
             2);
 }
 
 TEST(Refusals, BindingDuringACallIsRefusedAndTheCallKeepsItsTable) {
-  Case c = posting_case();
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(posting_case());
+  HostSession& session = loan.session;
   session_o_cnshsl = session.table.o_cnshsl;
   session.table.o_cnshsl = o_cnshsl_binding;
   inner_session = &session;
@@ -232,7 +232,7 @@ TEST(Refusals, BindingDuringACallIsRefusedAndTheCallKeepsItsTable) {
   module_entry()();
   EXPECT_EQ(inner_bind, CUOPR_BIND_DURING_CALL);
   EXPECT_EQ(cuopr_host_bound(), &session.table);
-  EXPECT_EQ(session.queue.size(), 2u);
+  EXPECT_EQ(session.recorded.queue.size(), 2u);
 }
 
 // Two threads, each with its own records and loan, calling as fast as they can with the one

@@ -12,11 +12,11 @@ LoanExplanation explanation_of_case(const Case& c, Outcome& outcome) {
   e.employee = std::string(msp.EMPLEADO());
   e.loan = std::string(msp.N_PRESTAMO());
   e.rows = outcome.rows;
-  e.notes = std::move(outcome.notes);
-  e.unreadable_notes = outcome.unreadable_notes;
+  e.notes = std::move(outcome.recorded.notes);
+  e.unreadable_notes = outcome.recorded.unreadable_notes;
   e.refusal = outcome.refusal;
-  e.ended = outcome.ended;
-  outcome.notes.clear();
+  e.ended = outcome.recorded.ended;
+  outcome.recorded.notes.clear();
   return e;
 }
 

@@ -15,14 +15,17 @@
 #include "refhost/session/host_session.h"
 #include "refhost/session/queue_row.h"
 #include "refhost/text/json_text.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 
-// A case that cannot be read: the key path at fault and what is wrong with it.
+// A case that cannot be read: the key path at fault and what is wrong with it. The message
+// shows the path as messages show outside values (its keys are the case's own).
 class CaseError : public std::runtime_error {
 public:
   CaseError(std::string key, const std::string& problem)
-      : std::runtime_error(key.empty() ? problem : key + ": " + problem), key_(std::move(key)) {}
+      : std::runtime_error(key.empty() ? problem : shown_message(key, 4 * kShownBytes) + ": " + problem),
+        key_(std::move(key)) {}
   const std::string& key() const { return key_; }
 
 private:
@@ -63,21 +66,12 @@ struct Case {
 Case parse_case(const nlohmann::json& json);
 
 struct Outcome {
-  std::vector<QueueRow> rows;
-  std::vector<Bytes> queue_entries;
-  std::vector<std::string> trace;
+  std::vector<QueueRow> rows;  // of the queue entries recorded
+  RecordedCalls recorded;
   std::array<std::uint8_t, 4> f_ult_int{};
   std::int32_t per_i = 0;
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::string> sql;
-  std::vector<std::string> stop_prompts;
-  std::vector<std::string> clipboard;
-  bool ended = false;
   // The module's refusal of the call (cuopr_host_last_refusal): nothing else happened.
   std::int32_t refusal = CUOPR_REFUSAL_NONE;
-  // The module's notes, when the run kept them (not part of the case format's outcome).
-  std::vector<ModuleNote> notes;
-  std::size_t unreadable_notes = 0;
 };
 
 nlohmann::ordered_json outcome_json(const Outcome& outcome);

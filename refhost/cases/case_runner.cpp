@@ -27,20 +27,12 @@ Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry, co
   }
 
   Outcome o;
-  for (const auto& e : session.queue) o.rows.push_back(row_of_entry(e));
-  o.queue_entries = std::move(session.queue);
-  o.trace = std::move(session.trace);
+  for (const auto& e : session.recorded.queue) o.rows.push_back(row_of_entry(e));
+  o.recorded = std::move(session.recorded);
   const RecordBytes msp_record{records.msp.data(), CUOPR_MSP_SIZE};
   o.f_ult_int = read_date_bytes(msp_record, msp::F_Ult_Int);
   o.per_i = read_long(msp_record, msp::Per_I);
-  o.calls = std::move(session.calls);
-  o.sql = std::move(session.sql);
-  o.stop_prompts = std::move(session.stop_prompts);
-  o.clipboard = std::move(session.clipboard);
-  o.ended = session.ended;
   o.refusal = cuopr_host_last_refusal();
-  o.notes = std::move(session.notes);
-  o.unreadable_notes = session.unreadable_notes;
   return o;
 }
 

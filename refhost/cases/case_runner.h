@@ -14,7 +14,7 @@ namespace cuopr::refhost {
 // Sets the session up further before the call: keeps the notes, takes the trace records.
 using SessionSetup = std::function<void(HostSession&)>;
 
-// With a setup that keeps the notes, the outcome holds them.
+// With a setup that keeps the notes, the outcome holds them (in `recorded`).
 Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry, const SessionSetup& setup = {});
 
 }  // namespace cuopr::refhost

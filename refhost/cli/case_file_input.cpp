@@ -1,37 +1,29 @@
 #include "refhost/cli/case_file_input.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
+#include "refhost/cli/input_text.h"
 #include "refhost/exit_status.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
-namespace {
-
-std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
-
-}  // namespace
 
 CaseFileInput read_case_file(const std::string& file, const std::string& program) {
   CaseFileInput input;
+  const std::string shown = shown_message(file);
   std::string text;
-  if (file == "-") {
-    text = read_all(std::cin);
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::cerr << program << ": cannot open " << file << '\n';
-      input.status = kExitUsage;
-      return input;
-    }
-    text = read_all(in);
+  try {
+    text = read_input_file(file);
+  } catch (const std::exception& e) {
+    std::cerr << program << ": " << e.what() << '\n';
+    input.status = kExitUsage;
+    return input;
   }
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::cerr << program << ": " << file << ": not JSON: " << e.what() << '\n';
+  } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
+    std::cerr << program << ": " << shown << ": not JSON: " << shown_message(e.what()) << '\n';
     input.status = kExitBadInput;
     return input;
   }
@@ -41,7 +33,7 @@ CaseFileInput read_case_file(const std::string& file, const std::string& program
     try {
       input.cases.push_back(parse_case(input.many ? json[i] : json));
     } catch (const CaseError& e) {
-      std::cerr << program << ": " << case_place(file, input, i) << ": " << e.what() << '\n';
+      std::cerr << program << ": " << case_place(shown, input, i) << ": " << e.what() << '\n';
       input.cases.clear();
       input.status = kExitBadInput;
       return input;

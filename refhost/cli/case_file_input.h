@@ -18,7 +18,7 @@ struct CaseFileInput {
 
 CaseFileInput read_case_file(const std::string& file, const std::string& program);
 
-// "FILE" or "FILE: case N": where messages place the case.
+// "FILE" or "FILE: case N": where messages place the case (FILE as messages show it).
 std::string case_place(const std::string& file, const CaseFileInput& input, std::size_t index);
 
 }  // namespace cuopr::refhost

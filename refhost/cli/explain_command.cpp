@@ -26,6 +26,7 @@ int exit_status(ExplainEnd end) {
     case ExplainEnd::missing: return kExitUsage;
     case ExplainEnd::no_module: return kExitModule;
     case ExplainEnd::ended: return kExitEnded;
+    case ExplainEnd::refused: return kExitRefused;
     case ExplainEnd::failed: return kExitFailed;
   }
   return kExitFailed;

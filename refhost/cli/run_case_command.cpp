@@ -8,6 +8,7 @@
 #include "refhost/cases/run_case.h"
 #include "refhost/cli/case_file_input.h"
 #include "refhost/cli/commands.h"
+#include "refhost/cli/input_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -17,6 +18,14 @@ struct RunCaseOptions {
   bool jsonl = false;
   std::string module_path;
 };
+
+// The outcomes went out whole, or the command says they did not.
+int written(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "cuopr-host run-case: cannot write the outcomes to standard output\n";
+  return kExitFailed;
+}
 
 // A refused call is an error of the run, said with its message; its outcome is written all the
 // same, with "refused" set. True when the call was refused.
@@ -34,11 +43,11 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   bool refused = false;
   for (std::size_t i = 0; i < input.cases.size(); ++i) {
     const Outcome outcome = run_case(input.cases[i], entry);
-    refused |= report_refusal(outcome, case_place(options.file, input, i));
+    refused |= report_refusal(outcome, case_place(shown_message(options.file), input, i));
     out.push_back(outcome_json(outcome));
   }
   std::cout << dump_json(input.many ? out : out[0], 2) << '\n';
-  return refused ? kExitRefused : kExitOk;
+  return written(refused ? kExitRefused : kExitOk);
 }
 
 }  // namespace
@@ -49,7 +58,7 @@ void add_run_case_command(CLI::App& app, int& status) {
       app.add_subcommand("run-case", "Run cases (one call of CUOPR@F each) and print their outcomes as JSON");
   cmd->add_option("file", options->file, "Case file: one case or a JSON array of cases; - for standard input");
   cmd->add_flag("--jsonl", options->jsonl, "Read one case per line on standard input, write one outcome per line");
-  cmd->add_option("--module", options->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", options->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([options, &status] {
     if (options->jsonl == !options->file.empty()) {
       std::cerr << "cuopr-host run-case: give either a case FILE or --jsonl\n";
@@ -68,9 +77,16 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = run_file(*options, entry);
       return;
     }
-    const CaseLinesRun run = run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
+    DescriptorInput input_buffer(0);
+    std::istream input(&input_buffer);
+    const CaseLinesRun run = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
                                             [entry](const Case& c) { return run_case(c, entry); });
-    status = !run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk;
+    if (!input_buffer.error().empty()) {
+      std::cerr << "cuopr-host run-case: cannot read standard input: " << input_buffer.error() << '\n';
+      status = written(kExitUsage);
+      return;
+    }
+    status = written(!run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk);
   });
 }
 

@@ -1,8 +1,8 @@
 // The capital installment in words: its base, what the interest step and the installment type
 // did to it, the not-positive rule, the balance cap, the loan's movements and their cap.
 #include "host/storage_forms.h"
-#include "refhost/explain/sentence_words.h"
 #include "refhost/explain/sections.h"
+#include "refhost/explain/sentence_words.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -50,7 +50,8 @@ void installment_type(const NoteIndex& n, std::vector<std::string>& lines) {
     return;
   }
   if (!n.applied(step, "interest_taken_out")) {
-    lines.push_back(type + ": the installment includes the interest, but with \"MSP:BaseDev\" \"S\" it stays as it is.");
+    lines.push_back(type +
+                    ": the installment includes the interest, but with \"MSP:BaseDev\" \"S\" it stays as it is.");
     return;
   }
   const std::string what = n.applied("loan_class", "class_p") ? "the class-P amount" : "the interest";
@@ -105,8 +106,9 @@ bool movements(const NoteIndex& n, std::vector<std::string>& lines) {
     lines.push_back("The loan has no movements in LIB: their total is 0.");
     return true;
   }
-  lines.push_back("The loan's movements in LIB, by date (Valor less Abono counts when the mark is not blank and "
-                  "Valor is greater than 0):");
+  lines.push_back(
+      "The loan's movements in LIB, by date (Valor less Abono counts when the mark is not blank and "
+      "Valor is greater than 0):");
   for (std::int32_t item = 1; item <= rows; ++item) lines.push_back(movement_sentence(n, item));
   lines.push_back("Their total is " + exact(n.real(step, "TotLib$")) + ".");
   return true;
@@ -117,8 +119,9 @@ void movement_cap(const NoteIndex& n, std::vector<std::string>& lines) {
   const std::string total = exact(n.real(step, "TotLib$"));
   const std::string room = exact(n.real(step, "balance_less_installment"));
   if (n.applied(step, "movement_cap")) {
-    lines.push_back("Limited by the movements: their total of " + total + " is more than the balance less the installment, " +
-                    exact(n.real(step, "SldTtl$")) + " - " + exact(n.real_before(step, "CuotaK$")) + " = " + room +
+    lines.push_back("Limited by the movements: their total of " + total +
+                    " is more than the balance less the installment, " + exact(n.real(step, "SldTtl$")) + " - " +
+                    exact(n.real_before(step, "CuotaK$")) + " = " + room +
                     ", so the installment is the balance less the movements: " + exact(n.real(step, "CuotaK$")) + ".");
   } else if (n.applied("base_installment", "base_dev_s")) {
     lines.push_back("The movements do not limit it: \"MSP:BaseDev\" is \"S\".");
@@ -139,15 +142,15 @@ ExplanationSection capital_section(const NoteIndex& n, PostedRows& rows) {
   not_positive(n, s.lines);
   balance_cap(n, s.lines);
   if (!n.applied("movements", "capital_concept")) {
-    s.lines.push_back("No capital concept (CMP:CPTO_K is blank): the movements are not read and no capital row is "
-                      "posted.");
+    s.lines.push_back(
+        "No capital concept (CMP:CPTO_K is blank): the movements are not read and no capital row is "
+        "posted.");
     return s;
   }
   if (!movements(n, s.lines)) return s;
   movement_cap(n, s.lines);
-  s.lines.push_back(rows.sentence(n, "capital_row",
-                                  "the installment, " + exact(n.real("movement_cap", "CuotaK$")) +
-                                      ", is not greater than 0."));
+  s.lines.push_back(rows.sentence(
+      n, "capital_row", "the installment, " + exact(n.real("movement_cap", "CuotaK$")) + ", is not greater than 0."));
   return s;
 }
 

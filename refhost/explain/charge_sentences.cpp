@@ -1,7 +1,7 @@
 // The additional charge in words: whether the loan has one, its minimum amount and balance,
 // and the charge prorated over the period's days with the payroll type's factor and divisor.
-#include "refhost/explain/sentence_words.h"
 #include "refhost/explain/sections.h"
+#include "refhost/explain/sentence_words.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -31,11 +31,11 @@ bool charge(const NoteIndex& n, std::vector<std::string>& lines) {
     return true;
   }
   lines.push_back(capitalized(balance_words(n, step)) + " is greater than 0.");
-  lines.push_back("MSP:Porc_Cargo " + rate + " % of MSP:Valor " + valor + ", for " + whole_text(n.whole(step, "Dias#")) +
-                  " days, times TNM:Factor " + exact(n.real(step, "TNM:Factor")) + ": " +
-                  exact(n.real(step, "numerator")) + ".");
-  const std::string divisor = "TNM:Divisor " + exact(n.real(step, "TNM:Divisor")) + " x 1000 = " +
-                              exact(n.real(step, "denominator"));
+  lines.push_back("MSP:Porc_Cargo " + rate + " % of MSP:Valor " + valor + ", for " +
+                  whole_text(n.whole(step, "Dias#")) + " days, times TNM:Factor " + exact(n.real(step, "TNM:Factor")) +
+                  ": " + exact(n.real(step, "numerator")) + ".");
+  const std::string divisor =
+      "TNM:Divisor " + exact(n.real(step, "TNM:Divisor")) + " x 1000 = " + exact(n.real(step, "denominator"));
   if (n.applied(step, "zero_divisor"))
     lines.push_back(divisor + ": a divisor of 0 makes no charge (the division is not made).");
   else
@@ -49,9 +49,9 @@ ExplanationSection charge_section(const NoteIndex& n, PostedRows& rows) {
   const std::string concept_code = concept_of(n, "CMP:CPTO_A");
   ExplanationSection s{concept_code.empty() ? "Additional charge" : "Additional charge (" + concept_code + ")", {}};
   if (charge(n, s.lines))
-    s.lines.push_back(rows.sentence(n, "charge_row",
-                                    "the charge, " + exact(n.real("additional_charge", "CargoAd$").value_or(0.0)) +
-                                        ", is not greater than 0."));
+    s.lines.push_back(rows.sentence(
+        n, "charge_row",
+        "the charge, " + exact(n.real("additional_charge", "CargoAd$").value_or(0.0)) + ", is not greater than 0."));
   return s;
 }
 

@@ -23,8 +23,9 @@ std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e) {
               "): " + cuopr_host_refusal_message(e.refusal) + ". It did nothing."}}};
   const NoteIndex notes(e.notes);
   if (e.notes.empty())
-    return {{"No notes",
-             {"The module made no notes: it cannot tell how it worked out the rows (a module older than its notes?)."}}};
+    return {
+        {"No notes",
+         {"The module made no notes: it cannot tell how it worked out the rows (a module older than its notes?)."}}};
   std::vector<ExplanationSection> sections;
   if (e.unreadable_notes > 0)
     sections.push_back({"Notes not read",

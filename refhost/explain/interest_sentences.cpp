@@ -2,8 +2,8 @@
 // period's days at the yearly rate) or the elapsed-days interest (the due test and the days
 // since the last interest date); for class "P" the class-P amount and its three limits.
 #include "host/storage_forms.h"
-#include "refhost/explain/sentence_words.h"
 #include "refhost/explain/sections.h"
+#include "refhost/explain/sentence_words.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -36,8 +36,8 @@ void rounded_interest(const NoteIndex& n, std::string_view step, std::vector<std
   const std::string balance =
       n.find(step, "lowered_balance") ? exact(n.real(step, "lowered_balance")) : exact(n.real(step, "SldTtl$"));
   lines.push_back("Interest: " + balance + " x " + exact(n.real(step, "PrcInt$")) + " = " +
-                  exact(n.real(step, "unrounded_interest")) + ", rounded to whole units: " +
-                  exact(n.real(step, "rounded_interest")) + ".");
+                  exact(n.real(step, "unrounded_interest")) +
+                  ", rounded to whole units: " + exact(n.real(step, "rounded_interest")) + ".");
   if (n.applied(step, "interest_floor")) lines.push_back("That is not greater than 0, so the interest is 0.");
 }
 
@@ -56,9 +56,9 @@ void normal_interest(const NoteIndex& n, std::vector<std::string>& lines) {
     const double before = n.applied(step, "interest_floor") ? 0.0 : n.real(step, "rounded_interest").value_or(0.0);
     lines.push_back("Class \"V\": the interest is lowered by the rate on the installment less the interest: (" +
                     exact(n.real(step, "CuotaK$")) + " - " + exact(before) + ") x " + exact(n.real(step, "PrcInt$")) +
-                    " = " + exact(n.real(step, "unrounded_reduction")) + ", rounded to whole units: " +
-                    exact(n.real(step, "reduction")) + "; " + exact(before) + " - " + exact(n.real(step, "reduction")) +
-                    " = " + exact(n.real(step, "Interes$")) + ".");
+                    " = " + exact(n.real(step, "unrounded_reduction")) +
+                    ", rounded to whole units: " + exact(n.real(step, "reduction")) + "; " + exact(before) + " - " +
+                    exact(n.real(step, "reduction")) + " = " + exact(n.real(step, "Interes$")) + ".");
   } else if (clip(n.text("loan_class", "MSP:Clase").value_or("")) == "V") {
     lines.push_back("Class \"V\", but the installment, " + exact(n.real(step, "CuotaK$")) +
                     ", is not greater than 0: the interest is not lowered.");
@@ -90,8 +90,9 @@ void elapsed_days_interest(const NoteIndex& n, std::vector<std::string>& lines) 
                     ", in the loan's record.");
   lines.push_back(rounded_balance_sentence(n, step));
   if (n.applied(step, "no_last_interest_date")) {
-    lines.push_back("The loan has neither a last interest date nor a loan date: no interest is due (rather than "
-                    "interest counted from day 0).");
+    lines.push_back(
+        "The loan has neither a last interest date nor a loan date: no interest is due (rather than "
+        "interest counted from day 0).");
     return;
   }
   due_test(n, lines);

@@ -77,8 +77,8 @@ std::string balance_words(const NoteIndex& notes, std::string_view step) {
 
 std::string rounded_balance_sentence(const NoteIndex& notes, std::string_view step) {
   return capitalized(balance_words(notes, step)) + " less CMP:AjusteSld " + exact(notes.real(step, "CMP:AjusteSld")) +
-         " is " + exact(notes.real(step, "unrounded_balance")) + ", rounded to whole units: " +
-         exact(notes.real(step, "SldTtl$")) + ".";
+         " is " + exact(notes.real(step, "unrounded_balance")) +
+         ", rounded to whole units: " + exact(notes.real(step, "SldTtl$")) + ".";
 }
 
 }  // namespace cuopr::refhost

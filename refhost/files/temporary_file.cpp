@@ -2,27 +2,33 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <vector>
+
+#include "refhost/files/temporary_names.h"
 
 namespace cuopr::refhost {
 
 TemporaryFile create_temporary_beside(const std::string& path) {
-  const std::string pattern = path + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
+  std::string name =
+      temporary_prefix(temporary_place(path), TemporaryStage::writing) + std::string(kTemporaryRandomLength, 'X');
   TemporaryFile file;
   file.fd = mkostemp(name.data(), O_CLOEXEC);
   if (file.fd < 0) return file;
-  file.name = name.data();
   // mkstemp makes the file private.
-  const int saved = errno;
   const mode_t mask = umask(0);
   umask(mask);
-  fchmod(file.fd, 0666 & ~mask);
-  errno = saved;
+  if (fchmod(file.fd, 0666 & ~mask) != 0) {
+    const int saved = errno;
+    close(file.fd);
+    unlink(name.c_str());
+    file.fd = -1;
+    errno = saved;
+    return file;
+  }
+  file.name = std::move(name);
   return file;
 }
 

@@ -1,5 +1,5 @@
-// A new file beside another, under a name of its own ("PATH.tmp-XXXXXX"), for writing a file
-// whole before it is renamed over PATH.
+// A new file beside another, under a name of its own ("PATH.tmp-XXXXXX", the name cut where it
+// must be: temporary_names.h), for writing a file whole before it is renamed over PATH.
 #pragma once
 
 #include <string>

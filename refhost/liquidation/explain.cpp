@@ -11,7 +11,6 @@
 #include "refhost/liquidation/check/checked_payroll.h"
 #include "refhost/liquidation/output/loan_explanations.h"
 #include "refhost/liquidation/run/loan_runs.h"
-#include "refhost/liquidation/run/result_collector.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/text/number_literal.h"
 #include "refhost/text/sql_quote.h"
@@ -27,6 +26,29 @@ std::string loans_wanted(const ExplainOptions& o) {
   return o.loan ? "no loan N_PRESTAMO " + sql_quoted(*o.loan) + " of EMPLEADO " + sql_quoted(o.employee)
                 : "no loans of EMPLEADO " + sql_quoted(o.employee);
 }
+
+// Takes the loans' results as they come and keeps them in loan order.
+class Results : public RunObserver {
+public:
+  Results(const Payroll& payroll, StatusLine& status, StopPrompt& prompt)
+      : payroll_(payroll), status_(status), prompt_(prompt), results_(payroll.loans.size()) {}
+  void loan_done(std::size_t loan, LoanResult result) override {
+    results_.at(loan) = std::move(result);
+    ++done_;
+  }
+  bool stop_prompt(std::size_t loan, std::string_view message) override {
+    return prompt_.ends(loan_name(payroll_.loans[loan]), message);
+  }
+  void tick() override { status_.progress(done_); }
+  std::vector<LoanResult>& all() { return results_; }
+
+private:
+  const Payroll& payroll_;
+  StatusLine& status_;
+  StopPrompt& prompt_;
+  std::vector<LoanResult> results_;
+  std::size_t done_ = 0;
+};
 
 // The rows of the loans that are no finite number, said on standard error; true when any.
 bool said_non_finite_rows(const Payroll& payroll, const std::vector<LoanResult>& results) {
@@ -61,7 +83,7 @@ ExplainEnd run(const ExplainOptions& o) {
   check.loan = o.loan;
   check.program = kProgram;
   Payroll payroll;
-  std::size_t left_out = 0;
+  std::vector<Loan> left_out;
   try {
     if (!read_checked_payroll(check, payroll, left_out)) return ExplainEnd::bad_data;
   } catch (const std::exception& e) {
@@ -75,8 +97,15 @@ ExplainEnd run(const ExplainOptions& o) {
 
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
-  ResultCollector collector(payroll, nullptr, nullptr, status, prompt);
-  const RunEnd end = run_here(payroll, entry, {o.db_path, true}, RunKeeps{true}, collector);
+  Results results(payroll, status, prompt);
+  RunEnd end;
+  try {
+    end = run_in_workers(payroll, entry, {o.db_path, true}, RunKeeps{true}, 1, results);
+  } catch (const CallRefused& e) {
+    status.clear();
+    say(std::string(e.what()) + "; nothing was written");
+    return ExplainEnd::refused;
+  }
   status.clear();
   if (end.ended) {
     say("ended at the stop prompt, at " + loan_name(payroll.loans[end.loan]) +
@@ -84,10 +113,9 @@ ExplainEnd run(const ExplainOptions& o) {
     return ExplainEnd::ended;
   }
 
-  std::vector<LoanResult> results = collector.results();
   std::string text;
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    const LoanExplanation e = explanation_of_loan(payroll, i, results[i]);
+  for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
+    const LoanExplanation e = explanation_of_loan(payroll.period.id, payroll.loans[i], results.all()[i]);
     if (o.format == ExplanationFormat::json)
       text += explanation_line(e);
     else
@@ -97,7 +125,7 @@ ExplainEnd run(const ExplainOptions& o) {
     say("cannot write the explanation to standard output");
     return ExplainEnd::failed;
   }
-  return said_non_finite_rows(payroll, results) ? ExplainEnd::bad_data : ExplainEnd::done;
+  return said_non_finite_rows(payroll, results.all()) ? ExplainEnd::bad_data : ExplainEnd::done;
 }
 
 }  // namespace

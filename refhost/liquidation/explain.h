@@ -25,11 +25,12 @@ struct ExplainOptions {
 
 enum class ExplainEnd {
   done,
-  bad_data,      // the loan's data cannot be read, or a row is no finite number
-  missing,       // no such database file, or no such loan
-  no_module,     // the module cannot be loaded
-  ended,         // the user ended the program at a stop prompt; nothing was written
-  failed,        // the database, the module's call or standard output failed
+  bad_data,   // the loan's data cannot be read, or a row is no finite number
+  missing,    // no such database file, or no such loan
+  no_module,  // the module cannot be loaded
+  ended,      // the user ended the program at a stop prompt; nothing was written
+  refused,    // the module refused the call; nothing was written
+  failed,     // the database, a worker or standard output failed
 };
 
 // Messages go to standard error.

@@ -3,21 +3,24 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "refhost/liquidation/check/checked_payroll.h"
 #include "refhost/liquidation/check/finite_rows.h"
-#include "refhost/liquidation/output/atomic_file.h"
+#include "refhost/liquidation/output/output_clash.h"
+#include "refhost/liquidation/output/run_outputs.h"
 #include "refhost/liquidation/output/run_summary.h"
+#include "refhost/liquidation/output/standard_streams.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/run/result_collector.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 #include "refhost/liquidation/terminal/status_line.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/store/data_fault.h"
+#include "refhost/store/run_results.h"
 #include "refhost/store/store.h"
 #include "refhost/text/sql_quote.h"
 
@@ -26,38 +29,33 @@ namespace {
 
 void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
 
-constexpr std::size_t kClipboardLinesShown = 10;
-
-// The first lines of a text, and how many more there are.
-std::string first_lines(const std::string& text, std::size_t count) {
-  std::size_t end = 0, lines = 0;
-  while (lines < count && end < text.size()) {
-    end = text.find('\n', end);
-    end = end == std::string::npos ? text.size() : end + 1;
-    ++lines;
-  }
-  std::size_t rest = 0;
-  for (std::size_t i = end; i < text.size(); ++i) rest += text[i] == '\n';
-  return text.substr(0, end) + (rest > 0 ? "  ... and " + std::to_string(rest) + " more\n" : "");
+std::string committed_text(const CommitCounts& c) {
+  return std::to_string(c.rows_stored) + " rows in RESULTS (" + std::to_string(c.rows_replaced) +
+         " replaced), F_Ult_Int / Per_I written back for " + std::to_string(c.loans_written_back) + " loans";
 }
 
-std::string clipboard_text(const std::vector<LoanResult>& results) {
-  std::string text;
-  for (const auto& r : results)
-    for (const auto& t : r.clipboard) text += t + "\n";
-  return text;
-}
-
-// In one transaction, or not at all.
-CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll,
-                            const std::vector<LoanResult>& results) {
+// In one transaction, or not at all. The rows of the loans left out stay as they were.
+CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll, const RunResults& results,
+                            const std::vector<Loan>& left_out) {
   const std::unique_ptr<Store> store = open_store({o.db_path, false});
-  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
-  for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results[i]);
+  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee}, left_out);
+  for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results.loan(i));
   return commit->commit();
 }
 
 LiquidationEnd run(const LiquidationOptions& o) {
+  // Before anything is opened or said: a message on a standard error that is the database
+  // would write into it.
+  const ClosedStreams closed = hold_standard_streams();
+  if (!closed.held || standard_error_is_the_database(o.db_path)) return LiquidationEnd::clashing_outputs;
+  if (closed.output && o.out_path.empty()) {
+    say("standard output is closed, and the rows have nowhere else to go (--out FILE); nothing was run");
+    return LiquidationEnd::clashing_outputs;
+  }
+  if (const auto clash = output_clash({o.db_path, o.out_path, o.trace_path, o.clipboard_path, o.explain_path})) {
+    say(*clash + "; nothing was run");
+    return LiquidationEnd::clashing_outputs;
+  }
   ModuleEntry entry = nullptr;
   try {
     entry = load_module(o.module_path.empty() ? default_module_path() : o.module_path);
@@ -70,7 +68,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::missing_file;
   }
   Payroll payroll;
-  std::size_t left_out = 0;
+  std::vector<Loan> left_out;
   const auto check_start = std::chrono::steady_clock::now();
   try {
     if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
@@ -78,23 +76,34 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say(std::string("cannot read the payroll: ") + e.what());
     return LiquidationEnd::bad_data;
   }
-  if (payroll.loans.empty())
-    say(o.employee ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP" : "no loans in MSP");
+  if (payroll.loans.empty()) {
+    say(o.employee         ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP"
+        : left_out.empty() ? "no loans in MSP"
+                           : "no loans left to liquidate");
+    // Committing nothing would take the scope's rows out of RESULTS: a mistake more often than not.
+    if (o.commit && !o.allow_empty) {
+      say("a commit of no loans is refused: it would take the rows of " +
+          (o.employee ? "EMPLEADO " + sql_quoted(*o.employee) + " in " : std::string()) + "period " +
+          sql_quoted(payroll.period.id) + " out of RESULTS and put none in (--allow-empty commits it all the " +
+          "same); nothing was written and nothing was committed");
+      return LiquidationEnd::empty;
+    }
+  }
 
-  std::unique_ptr<AtomicFile> out, trace, explanations;
-  if (!o.out_path.empty()) out = std::make_unique<AtomicFile>(o.out_path);
-  if (!o.trace_path.empty()) trace = std::make_unique<AtomicFile>(o.trace_path);
-  if (!o.explain_path.empty()) explanations = std::make_unique<AtomicFile>(o.explain_path);
+  std::vector<std::string> notes;
+  RunOutputs outputs(o, notes);
+  for (const auto& note : notes) say(note);
+  std::optional<RunResults> stored;
+  if (o.commit) stored.emplace();
 
   const double check_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - check_start).count();
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
-  ResultCollector collector(payroll, trace.get(), explanations.get(), status, prompt);
+  ResultCollector collector(payroll, outputs, stored ? &*stored : nullptr, status, prompt);
   const StoreAddress store{o.db_path, !o.commit};
-  const RunKeeps keeps{explanations != nullptr};
+  const RunKeeps keeps{!o.explain_path.empty()};
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, keeps, collector)
-                                 : run_in_workers(payroll, entry, store, keeps, o.jobs, collector);
+  const RunEnd end = run_in_workers(payroll, entry, store, keeps, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -108,37 +117,21 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::bad_data;
   }
 
-  const std::vector<LoanResult> results = collector.results();
-  const std::string text = rows_text(o.format, payroll, results, o.jobs);
-  if (out) {
-    out->write(text);
-    out->finish();
-  }
-  if (trace) trace->finish();
-  if (explanations) explanations->finish();
-  std::string clipboard = clipboard_text(results);
-  std::unique_ptr<AtomicFile> clipboard_file;
-  if (!o.clipboard_path.empty() && !clipboard.empty()) {
-    clipboard_file = std::make_unique<AtomicFile>(o.clipboard_path);
-    clipboard_file->write(clipboard);
-    clipboard_file->finish();
-  }
-
+  outputs.finish();
+  check_interrupt();
   std::optional<CommitCounts> committed;
-  if (o.commit) committed = commit_results(o, payroll, results);
-  try {
-    if (trace) trace->put_in_place();
-    if (explanations) explanations->put_in_place();
-    if (clipboard_file) clipboard_file->put_in_place();
-    if (out) {
-      out->put_in_place();
-    } else {
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      if (std::fflush(stdout) != 0) throw std::runtime_error("cannot write the rows to standard output");
-    }
-  } catch (const std::exception& e) {
-    if (!committed) throw;
-    say(std::string(e.what()) + "; the results were committed all the same");
+  if (stored) {
+    committed = commit_results(o, payroll, *stored, left_out);
+    outputs.keep_if_not_placed();
+  }
+  const RunOutputs::Placing placing = outputs.put_in_place();
+  if (!placing.failures.empty()) {
+    for (const auto& failure : placing.failures) say(failure);
+    std::string placed;
+    for (const auto& name : placing.placed) placed += (placed.empty() ? "; written in full: " : ", ") + name;
+    say((committed ? "the results were committed all the same: " + committed_text(*committed)
+                   : std::string("nothing was committed")) +
+        placed);
     return LiquidationEnd::failed;
   }
 
@@ -146,25 +139,26 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.seconds = seconds;
   figures.check_seconds = check_seconds;
   figures.workers = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(payroll.loans.size())));
-  figures.left_out = left_out;
-  figures.trace_records = collector.trace_records();
-  std::cerr << run_summary(payroll, results, figures);
-  if (trace) std::cerr << "  trace: " << o.trace_path << '\n';
-  if (explanations) std::cerr << "  explanations: " << o.explain_path << '\n';
+  figures.left_out = left_out.size();
+  figures.trace_records = outputs.trace_records();
+  std::cerr << run_summary(payroll, outputs.totals(), figures);
+  if (!o.trace_path.empty()) std::cerr << "  trace: " << o.trace_path << '\n';
+  if (!o.explain_path.empty()) std::cerr << "  explanations: " << o.explain_path << '\n';
   if (prompt.failures() > 0)
     std::cerr << "  the statement on LIB failed for " << prompt.failures()
               << " loans; the run went on without their movements\n";
-  if (!clipboard.empty()) {
-    if (clipboard_file)
+  if (outputs.clipboard_texts() > 0) {
+    if (!o.clipboard_path.empty())
       std::cerr << "  statements placed on the clipboard: " << o.clipboard_path << '\n';
     else
       std::cerr << "  statements placed on the clipboard (give --clipboard FILE to keep them):\n"
-                << first_lines(clipboard, kClipboardLinesShown);
+                << outputs.clipboard_preview();
   }
-  if (committed)
-    std::cerr << "  committed: " << committed->rows_stored << " rows in RESULTS (" << committed->rows_replaced
-              << " replaced), F_Ult_Int / Per_I written back for " << committed->loans_written_back << " loans\n";
-  return LiquidationEnd::done;
+  if (committed) std::cerr << "  committed: " << committed_text(*committed) << '\n';
+  if (committed && !left_out.empty())
+    std::cerr << "  the " << left_out.size() << " loans left out keep their " << committed->rows_kept
+              << " rows of the period in RESULTS and their F_Ult_Int / Per_I as they were\n";
+  return left_out.empty() ? LiquidationEnd::done : LiquidationEnd::skipped;
 }
 
 }  // namespace
@@ -177,6 +171,9 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
     std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
     die_of(e.signal());
+  } catch (const CallRefused& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::refused;
   } catch (const std::exception& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::failed;

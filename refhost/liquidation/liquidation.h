@@ -1,6 +1,13 @@
 // cuopr-host liquidate: liquidates one payroll period of the host's database through the
 // module's export, loan by loan, and writes the rows, the trace and (with commit) the results
 // table. Checks all data first; writes nothing unless the whole run succeeds.
+//
+// The end of every run, in this order: the rows, the trace and the clipboard texts have gone
+// to temporary files as the loans came in (also when they are bound for standard output); the
+// files are flushed, synced and marked whole; then the commit; then each file is renamed into
+// place, and standard output gets its copy. A run that fails before its commit commits nothing
+// and leaves every output as it was; one that fails after it says what was committed and where
+// each output's bytes are.
 #pragma once
 
 #include <optional>
@@ -20,9 +27,10 @@ struct LiquidationOptions {
   std::string trace_path;      // empty: no trace file
   std::string explain_path;    // empty: no explanations
   std::string clipboard_path;  // empty: clipboard texts go to standard error
-  std::string module_path;     // empty: next to the program
+  std::string module_path;     // empty: beside libcuoprhost.so
   bool commit = false;
   bool skip_invalid = false;
+  bool allow_empty = false;  // commit also when there are no loans
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
   // Only this loan of the employee, and only its data checked (explain).
@@ -32,11 +40,15 @@ struct LiquidationOptions {
 
 enum class LiquidationEnd {
   done,
-  bad_data,      // rows that cannot be read; nothing was liquidated
-  missing_file,  // the database file is not there
-  no_module,     // the module cannot be loaded
-  ended,         // the user ended the program at a stop prompt; nothing was written
-  failed,        // an output, the database or a worker failed; nothing was written
+  bad_data,          // rows that cannot be read; nothing was liquidated
+  missing_file,      // the database file is not there
+  no_module,         // the module cannot be loaded
+  ended,             // the user ended the program at a stop prompt; nothing was written
+  failed,            // an output, the database or a worker failed; the message says what was written
+  clashing_outputs,  // an output is the database or another output; nothing was run
+  skipped,           // done, but loans were left out for bad data (--skip-invalid)
+  empty,             // a commit of no loans, refused; nothing was written
+  refused,           // the module refused a call; nothing was written
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

@@ -25,7 +25,7 @@ std::uint32_t answer(std::string_view text, char* out, std::uint32_t capacity) {
 
 void record_call(HostSession& s, std::initializer_list<std::string_view> call) {
   if (!s.record_calls) return;
-  auto& entry = s.calls.emplace_back();
+  auto& entry = s.recorded.calls.emplace_back();
   entry.reserve(call.size());
   for (const auto piece : call) entry.emplace_back(piece);
 }
@@ -107,7 +107,7 @@ uint8_t CUOPR_CALL host_o_cnshsl(void* context) {
 
 void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
   auto& s = session_of(context);
-  if (s.record_calls) s.sql.emplace_back(view(statement));
+  if (s.record_calls) s.recorded.sql.emplace_back(view(statement));
   s.last_error.clear();
   s.lib_file_error.clear();
   s.lib_rows_read = 0;
@@ -129,7 +129,7 @@ uint8_t CUOPR_CALL host_lib_next(void* context) {
     date.kind = CUOPR_NOTE_DAY_NUMBER;
     date.whole = day_number_at({r.lib.data(), CUOPR_LIB_SIZE}, lib_layout::FECHA);
     date.by_host = true;
-    s.notes.push_back(std::move(date));
+    s.recorded.notes.push_back(std::move(date));
   }
   return 0;
 }
@@ -148,24 +148,24 @@ void CUOPR_CALL host_rru_append(void* context) {
   if (s.trace_sink)
     s.trace_sink(r.rru.data(), CUOPR_RRU_SIZE);
   else
-    s.trace.push_back(trace_text(r.rru.data(), CUOPR_RRU_SIZE));
+    s.recorded.trace.push_back(trace_text(r.rru.data(), CUOPR_RRU_SIZE));
 }
 
 void CUOPR_CALL host_tab_n_append(void* context) {
   auto& s = session_of(context);
-  s.queue.emplace_back(s.entry_buffer.begin(), s.entry_buffer.end());
+  s.recorded.queue.emplace_back(s.entry_buffer.begin(), s.entry_buffer.end());
 }
 
 int32_t CUOPR_CALL host_stop_prompt(void* context, const cuopr_text* message) {
   auto& s = session_of(context);
-  s.stop_prompts.emplace_back(view(message));
+  s.recorded.stop_prompts.emplace_back(view(message));
   const bool end = s.stop_prompt_answer && s.stop_prompt_answer(view(message));
-  if (end) s.ended = true;
+  if (end) s.recorded.ended = true;
   return end ? CUOPR_STOP_END : CUOPR_STOP_GO_ON;
 }
 
 void CUOPR_CALL host_clipboard_set(void* context, const cuopr_text* text) {
-  session_of(context).clipboard.emplace_back(view(text));
+  session_of(context).recorded.clipboard.emplace_back(view(text));
 }
 
 void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {
@@ -177,9 +177,9 @@ void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {
 void CUOPR_CALL host_note(void* context, const cuopr_note* note) {
   auto& s = session_of(context);
   if (auto copy = copy_of_note(*note))
-    s.notes.push_back(std::move(*copy));
+    s.recorded.notes.push_back(std::move(*copy));
   else
-    ++s.unreadable_notes;
+    ++s.recorded.unreadable_notes;
 }
 
 }  // namespace

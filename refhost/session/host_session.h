@@ -54,6 +54,35 @@ struct ThreadRecords {
 // The calling thread's buffers.
 ThreadRecords& thread_records();
 
+// What the host kept of the module's requests during a call.
+struct RecordedCalls {
+  std::vector<Bytes> queue;                     // each entry appended to GLO:TAB_N
+  std::vector<std::string> trace;               // RRU:Texto of each appended record, trailing blanks removed
+  std::vector<std::vector<std::string>> calls;  // each routine call: its name and arguments
+  std::vector<std::string> sql;                 // each statement handed to LIB
+  std::vector<std::string> stop_prompts;
+  std::vector<std::string> clipboard;
+  bool ended = false;  // the stop prompt ended the program
+  // The module's notes, once the session keeps them, with the date of each LIB row read
+  // (see ModuleNote::by_host); and the notes whose size was below that of the struct this
+  // host knows, which were not kept.
+  std::vector<ModuleNote> notes;
+  std::size_t unreadable_notes = 0;
+
+  // Empty again, the storage kept for the next call.
+  void clear() {
+    queue.clear();
+    trace.clear();
+    calls.clear();
+    sql.clear();
+    stop_prompts.clear();
+    clipboard.clear();
+    ended = false;
+    notes.clear();
+    unreadable_notes = 0;
+  }
+};
+
 class HostSession {
 public:
   explicit HostSession(HostAnswers& answers);
@@ -76,12 +105,8 @@ public:
   // Receives each appended RRU record (the whole buffer). By default the texts are kept.
   std::function<void(const std::uint8_t* record, std::uint32_t size)> trace_sink;
 
-  // Sets the table's `note` entry: from then on every call's notes are kept in `notes`, with
-  // the date of each LIB row read (see ModuleNote::by_host). The caller clears them.
+  // Sets the table's `note` entry: from then on the module's notes are kept with the rest.
   void keep_notes();
-  std::vector<ModuleNote> notes;
-  // Notes whose size was below that of the struct this host knows, and were not kept.
-  std::size_t unreadable_notes = 0;
   // LIB rows read since the last statement: the item of the next row's date.
   std::int32_t lib_rows_read = 0;
 
@@ -93,13 +118,9 @@ public:
   std::atomic<std::int32_t> last_told_refusal{CUOPR_REFUSAL_NONE};
 
   std::array<std::uint8_t, CUOPR_TAB_N_SIZE> entry_buffer{};
-  std::vector<Bytes> queue;
-  std::vector<std::string> trace;
-  std::vector<std::vector<std::string>> calls;
-  std::vector<std::string> sql;
-  std::vector<std::string> stop_prompts;
-  std::vector<std::string> clipboard;
-  bool ended = false;
+  // The routine calls and statements only while record_calls is on; the trace only without
+  // a trace sink.
+  RecordedCalls recorded;
 
   HostAnswers& answers;
   std::string last_error;

@@ -43,31 +43,6 @@ void copy_database(const std::string& from, const std::string& to) {
   fs::copy_file(from, to);
 }
 
-// Starts cuopr-host without a terminal; with a file size limit when one is given, and the
-// signal of that limit ignored, so that a write past it fails as on a full disk.
-pid_t start_host(const std::vector<std::string>& arguments, rlim_t file_size_limit = RLIM_INFINITY) {
-  HostCommandLine command(arguments);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (file_size_limit != RLIM_INFINITY) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{file_size_limit, file_size_limit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    const int null = ::open("/dev/null", O_RDWR);
-    dup2(null, 0), dup2(null, 1), dup2(null, 2);
-    command.exec();
-  }
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return exit_status_of(status);
-}
-
 std::vector<std::string> commit_run(const std::string& db, const std::string& out, const std::string& jobs) {
   return {"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", out, "--jobs", jobs};
 }
@@ -80,27 +55,44 @@ TEST(KilledCommit, LeavesTheDatabaseAsBeforeOrWithTheWholePeriod) {
   const std::string done = f.path("done.db");
   copy_database(original, done);
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(wait_for(start_host(commit_run(done, f.path("done.csv"), "1"))), 0);
+  ASSERT_EQ(wait_for_host(start_host(commit_run(done, f.path("done.csv"), "1"))), 0);
   const auto run_time = std::chrono::steady_clock::now() - start;
   const std::string after = committed_state(done);
   ASSERT_NE(before, after);
 
   std::mt19937 random(20241222);
   const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(run_time * 1.3).count();
-  int as_before = 0, whole = 0;
+  int as_before = 0, whole = 0, output_ready_beside = 0;
   for (int round = 0; round < 60; ++round) {
     const std::string db = f.path("killed.db");
     copy_database(original, db);
-    const pid_t pid = start_host(commit_run(db, f.path("killed.csv"), round % 3 == 0 ? "2" : "1"));
+    const std::string out = f.path("killed.csv");
+    write_file(out, "the previous run's rows\n");
+    const pid_t pid = start_host(commit_run(db, out, round % 3 == 0 ? "2" : "1"));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(longest + 1)));
     kill(pid, SIGKILL);
-    wait_for(pid);
+    wait_for_host(pid);
     const std::string state = committed_state(db);  // opening it rolls back what was half done
     ASSERT_TRUE(state == before || state == after) << "round " << round << ": a part of the period is in the database";
     (state == before ? as_before : whole) += 1;
+    // The output is renamed into place only after the commit; a run killed in between leaves
+    // it whole beside it, marked ready.
+    std::string ready;
+    for (const auto& entry : fs::directory_iterator(f.path("")))
+      if (entry.path().filename().string().starts_with("killed.csv.ready-")) ready = read_file(entry.path());
+    if (state == before) {
+      EXPECT_EQ(read_file(out), "the previous run's rows\n") << "round " << round;
+    } else if (read_file(out) != read_file(f.path("done.csv"))) {
+      EXPECT_EQ(ready, read_file(f.path("done.csv")))
+          << "round " << round << ": the run committed, and its output is nowhere";
+      ++output_ready_beside;
+    }
+    for (const auto& entry : fs::directory_iterator(f.path("")))
+      if (entry.path().filename().string().starts_with("killed.csv.")) fs::remove(entry.path());
   }
   RecordProperty("killed_before_commit", as_before);
   RecordProperty("killed_after_commit", whole);
+  RecordProperty("killed_after_commit_before_the_rename", output_ready_beside);
 }
 
 TEST(FailedOutput, APathInNoFolderChangesNothing) {
@@ -122,7 +114,9 @@ TEST(FailedOutput, AFullDiskChangesNothing) {
   const std::string out = f.path("rows.csv");
   write_file(out, "the previous run's rows\n");
   // Room for 4 KiB per file: the rows of this payroll need more.
-  const int status = wait_for(start_host(commit_run(db, out, "1"), 4096));
+  HostStreams streams;
+  streams.file_size_limit = 4096;
+  const int status = wait_for_host(start_host(commit_run(db, out, "1"), streams));
   EXPECT_NE(status, 0);
   EXPECT_LT(status, 128) << "ended by a signal instead of an error";
   EXPECT_EQ(read_file(out), "the previous run's rows\n");

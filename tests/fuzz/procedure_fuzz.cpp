@@ -147,7 +147,7 @@ void check_outcome(const Case& c, const Outcome& o) {
     check(next < 3, "rows in the order capital, interest, charge");
     ++next;
   }
-  for (const auto& entry : o.queue_entries)
+  for (const auto& entry : o.recorded.queue)
     for (std::size_t i = 5; i < entry.size(); ++i)
       if (i < 13 || i >= 21) check(entry[i] == c.queue_entry[i], "queue bytes but code and amount kept");
   const ThreadRecords& after = thread_records();
@@ -158,7 +158,7 @@ void check_outcome(const Case& c, const Outcome& o) {
     if (!(i >= msp::Per_I && i < msp::Per_I + 4) && !(i >= msp::F_Ult_Int && i < msp::F_Ult_Int + 4))
       check(after.msp[i] == c.msp[i], "MSP unchanged but for Per_I and F_Ult_Int");
   for (std::size_t i = 1500; i < after.rru.size(); ++i) check(after.rru[i] == c.rru[i], "RRU past its text kept");
-  for (const auto& line : o.trace) check(line.size() <= 1500, "trace records of 1500 characters");
+  for (const auto& line : o.recorded.trace) check(line.size() <= 1500, "trace records of 1500 characters");
 }
 
 }  // namespace

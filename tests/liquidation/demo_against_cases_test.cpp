@@ -146,8 +146,8 @@ TEST(DemoPayroll, EveryLoanGetsTheRowsTraceAndWriteBackOfItsCase) {
     const json got = liquidated.count(key) ? liquidated[key] : json::array();
     EXPECT_EQ(got, rows) << key.first << " " << key.second;
     loans_with_rows += rows.empty() ? 0 : 1;
-    traced += o.trace.empty() ? 0 : 1;
-    for (const auto& line : o.trace) expected_trace += line + "\n";
+    traced += o.recorded.trace.empty() ? 0 : 1;
+    for (const auto& line : o.recorded.trace) expected_trace += line + "\n";
 
     const json stored =
         after.all("SELECT F_Ult_Int, Per_I FROM MSP WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2", {key.first, key.second})

@@ -1,6 +1,7 @@
 #include "host_command.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,27 +32,46 @@ int exit_status_of(int wait_status) {
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
 }
 
-CommandResult run_host(const std::vector<std::string>& arguments) {
-  const ScratchFolder capture;
-  const std::string out_path = capture.path("out"), err_path = capture.path("err");
+pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& streams) {
   HostCommandLine command(arguments);
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: /dev/tty cannot be opened
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.file_size_limit != RLIM_INFINITY) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{streams.file_size_limit, streams.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const int in = open(streams.in_path.c_str(), O_RDONLY);
+    const int out =
+        streams.out_fd != -2 ? streams.out_fd : open(streams.out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int err = open(streams.err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(in, 0);
-    dup2(out, 1);
+    if (out >= 0)
+      dup2(out, 1);
+    else
+      close(1);
     dup2(err, 2);
     command.exec();
   }
+  return pid;
+}
+
+int wait_for_host(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
+  return exit_status_of(status);
+}
+
+CommandResult run_host(const std::vector<std::string>& arguments) {
+  const ScratchFolder capture;
+  HostStreams streams;
+  streams.out_path = capture.path("out");
+  streams.err_path = capture.path("err");
   CommandResult r;
-  r.status = exit_status_of(status);
-  r.out = read_file(out_path);
-  r.err = read_file(err_path);
+  r.status = wait_for_host(start_host(arguments, streams));
+  r.out = read_file(streams.out_path);
+  r.err = read_file(streams.err_path);
   return r;
 }
 

@@ -3,6 +3,9 @@
 // folders, whole files, and the rows of a database table as text.
 #pragma once
 
+#include <sys/resource.h>
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,6 +35,21 @@ private:
 
 // The exit status of a finished process as a shell gives it: 128 + n when killed by signal n.
 int exit_status_of(int wait_status);
+
+// Where a started cuopr-host writes, and what it may write. A descriptor of -1 is closed in it.
+struct HostStreams {
+  std::string in_path = "/dev/null";   // its standard input
+  std::string out_path = "/dev/null";  // opened for appending, unless out_fd is given
+  int out_fd = -2;
+  std::string err_path = "/dev/null";  // opened for appending
+  // A limit on the size of the files that it writes, with the signal of the limit ignored,
+  // so that a write past it fails as on a full disk.
+  rlim_t file_size_limit = RLIM_INFINITY;
+};
+// Starts cuopr-host without a terminal and without waiting for it.
+pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& streams = {});
+// Its exit status; 128 + n when killed by signal n.
+int wait_for_host(pid_t pid);
 
 // A fresh folder, removed with everything in it at the end of the test.
 class ScratchFolder {

@@ -32,7 +32,7 @@ void keep_only_loan(PayrollRead& read, const std::string& number) {
 
 }  // namespace
 
-bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::size_t& left_out) {
+bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::vector<Loan>& left_out) {
   auto say = [&o](const std::string& text) { std::cerr << o.program << ": " << text << '\n'; };
   PayrollRead read;
   {
@@ -71,12 +71,12 @@ bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::si
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
     if (barred.count(i) != 0) {
       say("left out: " + loan_name(payroll.loans[i]));
+      left_out.push_back(std::move(payroll.loans[i]));
       continue;
     }
     kept.push_back(std::move(payroll.loans[i]));
   }
   payroll.loans = std::move(kept);
-  left_out = barred.size();
   return true;
 }
 

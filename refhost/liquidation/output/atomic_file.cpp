@@ -1,15 +1,18 @@
 #include "refhost/liquidation/output/atomic_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "refhost/files/temporary_file.h"
+#include "refhost/liquidation/output/leftovers.h"
+#include "refhost/liquidation/output/link_target.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -18,67 +21,80 @@ std::runtime_error failure(const std::string& what, const std::string& path) {
   return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
-// The file that a name stands for: links followed, also to a file that is not there yet.
-std::string link_target(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path target = path;
-  std::error_code error;
-  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, error)); ++hops) {
-    const fs::path next = fs::read_symlink(target, error);
-    if (error) break;
-    target = next.is_absolute() ? next : target.parent_path() / next;
-  }
-  return target.string();
+bool same_file(int fd, const std::string& path) {
+  struct stat held {
+  }, named{};
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// Renames without replacing a file of the new name; where the file system cannot tell, renames.
+int rename_to_new_name(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  return std::rename(from.c_str(), to.c_str());
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
-  struct stat info {};
-  if (stat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    stream_ = std::fopen(path_.c_str(), "wb");
-    if (stream_ == nullptr) throw failure("cannot write", path_);
-    in_place_ = true;
-    return;
-  }
-  const std::string target = link_target(path_);
-  TemporaryFile file = create_temporary_beside(target);
-  if (file.fd < 0) throw failure("cannot create a temporary file for", path_);
-  const int fd = file.fd;
-  temporary_ = std::move(file.name);
-  target_ = target;
-  stream_ = fdopen(fd, "wb");
-  if (stream_ == nullptr) {
-    close(fd);
-    unlink(temporary_.c_str());
-    throw failure("cannot write", temporary_);
+AtomicFile::AtomicFile(const std::string& path, std::vector<std::string>& notes)
+    : RunOutput(path), target_(link_target(path)), place_(temporary_place(target_)) {
+  for (auto& note : remove_leftovers(target_, path)) notes.push_back(std::move(note));
+  // Another run that removes leftovers may take a new file for one before its lock is on it;
+  // the file is ours once it is locked and still has its name.
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    TemporaryFile file = create_temporary_beside(target_);
+    if (file.fd < 0) throw failure("cannot create a temporary file for", path);
+    if (flock(file.fd, LOCK_EX) != 0) {
+      const auto error = failure("cannot lock", file.name);
+      unlink(file.name.c_str());
+      close(file.fd);
+      throw error;
+    }
+    if (same_file(file.fd, file.name)) {
+      fd_ = file.fd;
+      temporary_ = std::move(file.name);
+    } else {
+      close(file.fd);
+      if (attempt == 10) throw std::runtime_error("cannot hold a temporary file for " + path);
+    }
   }
 }
 
 AtomicFile::~AtomicFile() {
-  if (stream_ != nullptr) std::fclose(stream_);
-  if (!in_place_ && !temporary_.empty()) unlink(temporary_.c_str());
+  if (!placed_ && !keep_) unlink(temporary_.c_str());
+  close(fd_);
 }
 
-void AtomicFile::write(std::string_view bytes) {
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), stream_);
-}
+void AtomicFile::write_out(std::string_view bytes) { write_fully(fd_, bytes, shown()); }
 
-void AtomicFile::finish() {
-  if (stream_ == nullptr) return;
-  // A device or a pipe cannot be synced, and need not be.
-  const bool flushed =
-      std::fflush(stream_) == 0 && std::ferror(stream_) == 0 && (temporary_.empty() || fsync(fileno(stream_)) == 0);
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
-  if (!flushed || !closed) throw failure("cannot write", path_);
+void AtomicFile::finish_writing() {
+  if (fsync(fd_) != 0) throw failure("cannot write", shown());
+  const std::string ready =
+      temporary_prefix(place_, TemporaryStage::ready) + temporary_.substr(temporary_.size() - kTemporaryRandomLength);
+  if (rename_to_new_name(temporary_, ready) != 0) throw failure("cannot mark as whole the temporary file", temporary_);
+  temporary_ = ready;
 }
 
 void AtomicFile::put_in_place() {
   finish();
-  if (temporary_.empty()) return;
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) throw failure("cannot put in place", path_);
-  in_place_ = true;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    throw std::runtime_error("cannot rename " + temporary_ + " to " + shown() + ": " + why +
+                             (keep_ ? "; its bytes are kept in " + temporary_ : ""));
+  }
+  placed_ = true;
+  // The new name on disk as well, so that it outlasts a power cut as the commit does (a file
+  // system that cannot sync a folder says EINVAL).
+  const int folder = open(place_.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int error = folder < 0 ? errno : 0;
+  if (folder >= 0) {
+    if (fsync(folder) != 0 && errno != EINVAL) error = errno;
+    close(folder);
+  }
+  if (error != 0)
+    throw std::runtime_error(shown() + " is in place, but its folder " + place_.folder +
+                             " cannot be synced: " + std::strerror(error));
 }
 
 }  // namespace cuopr::refhost

@@ -1,38 +1,41 @@
-// An output file that appears whole or not at all: written to a temporary file in the same
-// folder and renamed over the file's name only when the run has succeeded. A run that fails,
-// ends or is killed leaves what was there before as it was (at most a stray temporary file
-// after a kill that no program can catch). A name that is a link is followed, so that the
-// link stays. A name that is no regular file (/dev/null, a pipe, a terminal) is written to
-// directly: there is nothing there to keep, and renaming over it would replace the device.
+// An output file that appears whole or not at all: written to FILE.tmp-XXXXXX in the same
+// folder, synced and renamed to FILE.ready-XXXXXX when the run is done (before its commit),
+// and renamed over FILE after it. A run that fails, ends or is killed before its commit leaves
+// what was there before as it was; a kill that no program can catch leaves the temporary file,
+// which the next run that writes FILE removes, saying what it was. A name that is a link is
+// followed, so that the link stays.
 #pragma once
 
-#include <cstdio>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "refhost/files/temporary_names.h"
+#include "refhost/liquidation/output/run_output.h"
 
 namespace cuopr::refhost {
 
-class AtomicFile {
+class AtomicFile : public RunOutput {
 public:
-  // Creates the temporary file; throws std::runtime_error when it cannot.
-  explicit AtomicFile(std::string path);
-  ~AtomicFile();  // removes the temporary file unless it was put in place
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
+  // Removes the leftovers of earlier runs (a note for each) and creates the temporary file;
+  // throws std::runtime_error when it cannot.
+  AtomicFile(const std::string& path, std::vector<std::string>& notes);
+  ~AtomicFile() override;  // removes the temporary file unless it was put in place or is kept
 
-  void write(std::string_view bytes);
-  // Flushes, syncs and checks the temporary file; throws when anything failed to be written.
-  void finish();
-  // Renames the finished file into place; throws when it cannot.
-  void put_in_place();
-  const std::string& path() const { return path_; }
+  void put_in_place() override;
+  void keep_if_not_placed() override { keep_ = true; }
+
+protected:
+  void write_out(std::string_view bytes) override;
+  // Syncs the temporary file and marks it ready.
+  void finish_writing() override;
 
 private:
-  std::string path_;
-  std::string target_;     // the file that the name stands for, links followed
-  std::string temporary_;  // empty when writing directly
-  std::FILE* stream_ = nullptr;
-  bool in_place_ = false;
+  std::string target_;  // the file that the name stands for, links followed
+  TemporaryPlace place_;
+  std::string temporary_;  // its name now
+  int fd_ = -1;            // held, with its lock, until the end
+  bool placed_ = false;
+  bool keep_ = false;
 };
 
 }  // namespace cuopr::refhost

@@ -4,15 +4,14 @@
 
 namespace cuopr::refhost {
 
-LoanExplanation explanation_of_loan(const Payroll& payroll, std::size_t loan, LoanResult& result) {
+LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, const LoanResult& result) {
   LoanExplanation e;
-  e.employee = payroll.loans[loan].employee;
-  e.loan = payroll.loans[loan].number;
-  e.period = payroll.period.id;
+  e.employee = loan.employee;
+  e.loan = loan.number;
+  e.period = period;
   e.rows = result.rows;
-  e.notes = std::move(result.notes);
+  e.notes = result.notes;
   e.unreadable_notes = result.unreadable_notes;
-  result.notes.clear();
   return e;
 }
 

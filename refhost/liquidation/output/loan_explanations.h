@@ -11,8 +11,8 @@
 
 namespace cuopr::refhost {
 
-// The loan's explanation; its notes are moved out of the result.
-LoanExplanation explanation_of_loan(const Payroll& payroll, std::size_t loan, LoanResult& result);
+// The explanation of the loan of the period (CPR.PERIODO) from its result.
+LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, const LoanResult& result);
 
 // The explanation as one line of JSON, with its line break.
 std::string explanation_line(const LoanExplanation& explanation);

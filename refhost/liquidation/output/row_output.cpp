@@ -1,18 +1,14 @@
 #include "refhost/liquidation/output/row_output.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <thread>
 
 #include "refhost/text/json_text.h"
 
 namespace cuopr::refhost {
-
 namespace {
 
 // A CSV field, quoted when it holds a comma, a quote, a line break or blanks at either end.
-// The rows of a large payroll are a few million fields: each goes straight onto the text.
 void append_csv_field(std::string& out, std::string_view text) {
   bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
   for (const char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
@@ -39,68 +35,53 @@ void append_amount(std::string& out, double amount) {
   out.append(buffer, ec == std::errc{} ? end : buffer);
 }
 
-// The rows of loans [first, end), without the text's opening or closing; JSON rows are
-// separated by ",\n".
-std::string row_lines(RowFormat format, const Payroll& p, const std::vector<LoanResult>& results, std::size_t first,
-                      std::size_t end) {
-  std::string text;
-  for (std::size_t i = first; i < end; ++i) {
-    const Loan& loan = p.loans[i];
-    for (const auto& row : results[i].rows) {
-      if (format == RowFormat::csv) {
-        append_csv_field(text, loan.employee);
-        text += ',';
-        append_csv_field(text, loan.number);
-        text += ',';
-        append_csv_field(text, row.concept_code);
-        text += ',';
-        append_amount(text, row.amount);
-        text += '\n';
-        continue;
-      }
-      nlohmann::ordered_json object;
-      object["employee"] = loan.employee;
-      object["loan"] = loan.number;
-      object["concept"] = row.concept_code;
-      object["amount"] = amount_json(row.amount);
-      if (!text.empty()) text += ",\n";
-      text += dump_json(object, -1);
-    }
-  }
-  return text;
-}
+// The JSON texts of a row object's values are those of the whole object's dump.
+std::string json_text(const nlohmann::ordered_json& value) { return dump_json(value, -1); }
 
 }  // namespace
 
-std::string rows_text(RowFormat format, const Payroll& payroll, const std::vector<LoanResult>& results,
-                      unsigned parts) {
-  const std::size_t n = results.size();
-  constexpr std::size_t kLeastLoansOfAPiece = 4096;
-  const std::size_t count = std::max<std::size_t>(1, std::min<std::size_t>(parts, n / kLeastLoansOfAPiece));
-  std::vector<std::string> pieces(count);
-  if (count == 1) {
-    pieces[0] = row_lines(format, payroll, results, 0, n);
-  } else {
-    std::vector<std::thread> writers;
-    for (std::size_t k = 0; k < count; ++k)
-      writers.emplace_back(
-          [&, k] { pieces[k] = row_lines(format, payroll, results, n * k / count, n * (k + 1) / count); });
-    for (auto& writer : writers) writer.join();
-  }
+RowWriter::RowWriter(RowFormat format, RunOutput& out) : format_(format), out_(out) {
+  out_.write(format_ == RowFormat::csv ? "employee,loan,concept,amount\n" : "[\n");
+}
 
-  std::string text = format == RowFormat::csv ? "employee,loan,concept,amount\n" : "[\n";
-  std::size_t size = text.size() + 4;
-  for (const auto& piece : pieces) size += piece.size() + 2;
-  text.reserve(size);
-  bool any = false;
-  for (const auto& piece : pieces) {
-    if (piece.empty()) continue;
-    if (format == RowFormat::json && any) text += ",\n";
-    text += piece;
-    any = true;
+const std::string& RowWriter::concept_json(const std::string& code) {
+  auto [at, added] = concept_json_.try_emplace(code);
+  if (added) at->second = json_text(code);
+  return at->second;
+}
+
+void RowWriter::add(const Loan& loan, const std::vector<QueueRow>& rows) {
+  if (rows.empty()) return;
+  text_.clear();
+  if (format_ == RowFormat::csv) {
+    for (const auto& row : rows) {
+      append_csv_field(text_, loan.employee);
+      text_ += ',';
+      append_csv_field(text_, loan.number);
+      text_ += ',';
+      append_csv_field(text_, row.concept_code);
+      text_ += ',';
+      append_amount(text_, row.amount);
+      text_ += '\n';
+    }
+  } else {
+    const std::string opening =
+        "{\"employee\":" + json_text(loan.employee) + ",\"loan\":" + json_text(loan.number) + ",\"concept\":";
+    for (const auto& row : rows) {
+      if (any_) text_ += ",\n";
+      any_ = true;
+      text_ += opening;
+      text_ += concept_json(row.concept_code);
+      text_ += ",\"amount\":";
+      text_ += json_text(amount_json(row.amount));
+      text_ += '}';
+    }
   }
-  if (format == RowFormat::json) text += any ? "\n]\n" : "]\n";
-  return text;
+  out_.write(text_);
+}
+
+void RowWriter::finish() {
+  if (format_ == RowFormat::json) out_.write(any_ ? "\n]\n" : "]\n");
 }
 
 }  // namespace cuopr::refhost

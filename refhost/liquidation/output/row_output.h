@@ -1,20 +1,37 @@
-// The liquidation's rows as text: CSV (employee,loan,concept,amount, with a header line) or
-// JSON (an array of row objects, one per line). Amounts are written in the shortest form that
-// reads back to the same double.
+// The liquidation's rows as text, written loan by loan as the loans come in: CSV
+// (employee,loan,concept,amount, with a header line) or JSON (an array of row objects, one per
+// line). Amounts are written in the shortest form that reads back to the same double.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "refhost/store/loan_result.h"
+#include "refhost/liquidation/output/run_output.h"
+#include "refhost/session/queue_row.h"
 #include "refhost/store/payroll.h"
 
 namespace cuopr::refhost {
 
 enum class RowFormat { csv, json };
 
-// The whole text of the loans' rows, in loan order; `parts` threads write its pieces side by
-// side, which changes nothing of the text.
-std::string rows_text(RowFormat format, const Payroll& payroll, const std::vector<LoanResult>& results, unsigned parts);
+class RowWriter {
+public:
+  // Writes the text's opening.
+  RowWriter(RowFormat format, RunOutput& out);
+  // The next loan's rows, in loan order.
+  void add(const Loan& loan, const std::vector<QueueRow>& rows);
+  // Writes the text's closing.
+  void finish();
+
+private:
+  const std::string& concept_json(const std::string& code);
+
+  RowFormat format_;
+  RunOutput& out_;
+  std::string text_;  // one loan's rows
+  bool any_ = false;
+  std::unordered_map<std::string, std::string> concept_json_;  // code: its JSON text
+};
 
 }  // namespace cuopr::refhost

@@ -3,13 +3,30 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "refhost/store/loan_result.h"
+#include "refhost/session/queue_row.h"
 #include "refhost/store/payroll.h"
 
 namespace cuopr::refhost {
+
+// The rows and total of each concept, summed in loan order as the loans come in.
+class RowTotals {
+public:
+  struct Total {
+    std::size_t rows = 0;
+    double total = 0.0;
+  };
+  void add(const std::vector<QueueRow>& rows);
+  std::size_t rows() const { return rows_; }
+  const std::map<std::string, Total>& by_concept() const { return by_concept_; }  // in code order
+
+private:
+  std::size_t rows_ = 0;
+  std::map<std::string, Total> by_concept_;
+};
 
 struct RunFigures {
   double seconds = 0.0;        // the loans' calls, from the first to the last
@@ -19,6 +36,6 @@ struct RunFigures {
   std::size_t trace_records = 0;
 };
 
-std::string run_summary(const Payroll& payroll, const std::vector<LoanResult>& results, const RunFigures& figures);
+std::string run_summary(const Payroll& payroll, const RowTotals& totals, const RunFigures& figures);
 
 }  // namespace cuopr::refhost

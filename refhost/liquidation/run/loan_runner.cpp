@@ -34,13 +34,7 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   r.hsl.fill(0);
   r.lib.fill(0);
 
-  session_.queue.clear();
-  session_.sql.clear();
-  session_.stop_prompts.clear();
-  session_.clipboard.clear();
-  session_.ended = false;
-  session_.notes.clear();
-  session_.unreadable_notes = 0;
+  session_.recorded.clear();
 
   LoanResult result;
   current_ = index;
@@ -48,16 +42,15 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   entry_();
   collecting_ = nullptr;
   if (const std::int32_t refusal = cuopr_host_last_refusal(); refusal != CUOPR_REFUSAL_NONE)
-    throw std::runtime_error("the module refused the call of loan " + std::to_string(index + 1) + " (" +
-                             loan_name(loan) + "), refusal " + std::to_string(refusal) + ": " +
-                             cuopr_host_refusal_message(refusal));
-  if (session_.ended) return std::nullopt;
+    throw CallRefused("the module refused the call of loan " + std::to_string(index + 1) + " (" + loan_name(loan) +
+                      "), refusal " + std::to_string(refusal) + ": " + cuopr_host_refusal_message(refusal));
+  if (session_.recorded.ended) return std::nullopt;
 
-  result.rows.reserve(session_.queue.size());
-  for (const auto& entry : session_.queue) result.rows.push_back(row_of_entry(entry));
-  result.clipboard = std::move(session_.clipboard);
-  result.notes = std::move(session_.notes);
-  result.unreadable_notes = static_cast<std::uint32_t>(session_.unreadable_notes);
+  result.rows.reserve(session_.recorded.queue.size());
+  for (const auto& entry : session_.recorded.queue) result.rows.push_back(row_of_entry(entry));
+  result.clipboard = std::move(session_.recorded.clipboard);
+  result.notes = std::move(session_.recorded.notes);
+  result.unreadable_notes = static_cast<std::uint32_t>(session_.recorded.unreadable_notes);
   const RecordBytes after{r.msp.data(), CUOPR_MSP_SIZE};
   const RecordBytes before{const_cast<std::uint8_t*>(loan.msp.data()), CUOPR_MSP_SIZE};
   result.f_ult_int = read_date_bytes(after, msp::F_Ult_Int);

@@ -1,37 +1,28 @@
 #include "refhost/liquidation/run/result_collector.h"
 
-#include "refhost/liquidation/output/loan_explanations.h"
+#include <stdexcept>
 
 namespace cuopr::refhost {
 
-ResultCollector::ResultCollector(const Payroll& payroll, AtomicFile* trace, AtomicFile* explanations,
-                                 StatusLine& status, StopPrompt& prompt)
-    : payroll_(payroll),
-      trace_(trace),
-      explanations_(explanations),
-      status_(status),
-      prompt_(prompt),
-      results_(payroll.loans.size()),
-      arrived_(payroll.loans.size(), 0) {}
+ResultCollector::ResultCollector(const Payroll& payroll, RunOutputs& outputs, RunResults* stored, StatusLine& status,
+                                 StopPrompt& prompt)
+    : payroll_(payroll), outputs_(outputs), stored_(stored), status_(status), prompt_(prompt) {}
 
 void ResultCollector::loan_done(std::size_t loan, LoanResult result) {
+  if (loan < next_ || loan >= payroll_.loans.size())
+    throw std::logic_error("loan " + std::to_string(loan + 1) + " came in twice or is no loan of the run");
+  const std::size_t place = loan - next_;
+  if (waiting_.size() <= place) waiting_.resize(place + 1);
+  if (waiting_[place]) throw std::logic_error("loan " + std::to_string(loan + 1) + " came in twice");
   note_non_finite_rows(loan, result, non_finite_rows_);
-  results_[loan] = std::move(result);
-  arrived_[loan] = 1;
+  waiting_[place] = std::move(result);
   ++done_;
-  while (next_trace_ < results_.size() && arrived_[next_trace_]) {
-    auto& records = results_[next_trace_].trace;
-    trace_records_ += records.size();
-    if (trace_ != nullptr)
-      for (const auto& record : records) {
-        trace_->write(record);
-        trace_->write("\n");
-      }
-    records.clear();
-    records.shrink_to_fit();
-    if (explanations_ != nullptr)
-      explanations_->write(explanation_line(explanation_of_loan(payroll_, next_trace_, results_[next_trace_])));
-    ++next_trace_;
+  while (!waiting_.empty() && waiting_.front()) {
+    const LoanResult& next = *waiting_.front();
+    outputs_.add(payroll_.loans[next_], next);
+    if (stored_ != nullptr) stored_->add(next);
+    waiting_.pop_front();
+    ++next_;
   }
 }
 
@@ -40,7 +31,5 @@ bool ResultCollector::stop_prompt(std::size_t loan, std::string_view message) {
 }
 
 void ResultCollector::tick() { status_.progress(done_); }
-
-std::vector<LoanResult> ResultCollector::results() { return std::move(results_); }
 
 }  // namespace cuopr::refhost

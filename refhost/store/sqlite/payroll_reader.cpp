@@ -1,7 +1,11 @@
 #include "refhost/store/sqlite/payroll_reader.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <barrier>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -228,6 +232,17 @@ struct ShareRead {
   std::exception_ptr failure;
 };
 
+// Has the kernel map the whole pages of storage that holds no objects yet, as writing them
+// would, without touching it. Only a matter of speed: where the kernel cannot, the pages are
+// mapped as the loans are made in them.
+void map_pages(void* storage, std::size_t bytes) {
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(storage);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+}
+
 bool in_key_order(const Loan& before, const Loan& after) {
   return std::tie(before.employee, before.number) <= std::tie(after.employee, after.number);
 }
@@ -246,9 +261,10 @@ bool read_loans_in_shares(Database& db, const std::string& db_path, unsigned par
   const std::size_t count = ranges.size();
   std::vector<std::size_t> first(count + 1, 0);
   std::vector<ShareRead> shares(count);
-  // The readers count their shares, then the loans get their storage, which the readers touch
-  // first side by side: a million loans are some 300 MB of fresh memory, whose first touch
-  // costs a page fault a page. Then the loans are made in it and each reader reads its own.
+  // The readers count their shares, then the loans get their storage, whose pages the readers
+  // have the kernel map side by side: a million loans are some 300 MB of fresh memory, whose
+  // first touch costs a page fault a page. Then the loans are made in it and each reader reads
+  // its own.
   bool storage_ready = false;
   std::barrier counted(static_cast<std::ptrdiff_t>(count), [&]() noexcept {
     for (std::size_t k = 0; k < count; ++k) first[k + 1] += first[k];
@@ -279,8 +295,7 @@ bool read_loans_in_shares(Database& db, const std::string& db_path, unsigned par
         share.failure = std::current_exception();
       }
       counted.arrive_and_wait();
-      if (storage_ready)
-        std::memset(static_cast<void*>(p.loans.data() + first[k]), 0, (first[k + 1] - first[k]) * sizeof(Loan));
+      if (storage_ready) map_pages(p.loans.data() + first[k], (first[k + 1] - first[k]) * sizeof(Loan));
       touched.arrive_and_wait();
       if (!storage_ready || share.failure) return;
       try {

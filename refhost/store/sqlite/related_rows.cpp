@@ -1,16 +1,15 @@
 // The rows that the routines and the statement on LIB read for the loans, found the way
 // those read them: texts equal byte for byte (SQL = on TEXT), concept codes without their
 // trailing blanks.
-#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 #include <thread>
-#include <utility>
 
 #include "host/host_records.h"
 #include "refhost/session/lib_layout.h"
+#include "refhost/store/sqlite/loan_index.h"
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/row_check.h"
 #include "refhost/store/sqlite/rowid_shares.h"
@@ -19,83 +18,6 @@
 
 namespace cuopr::refhost {
 namespace {
-
-// Loans of one employee, and the loans of one key, lie next to each other in key order.
-struct LoanRange {
-  std::size_t first = 0;
-  std::size_t count = 0;
-  std::vector<std::size_t> indices() const {
-    std::vector<std::size_t> out(count);
-    for (std::size_t i = 0; i < count; ++i) out[i] = first + i;
-    return out;
-  }
-};
-
-using LoanKey = std::pair<std::string_view, std::string_view>;
-
-// Groups of loans by a key, in key order, found by binary search: built in one pass over the
-// loans (read in key order, so a group's loans lie next to each other) with no allocation
-// per loan, which a hash map of a million loans would need.
-template <typename Key>
-class LoanGroups {
-public:
-  using Group = std::pair<Key, LoanRange>;
-  void add(const Key& key, std::size_t loan) {
-    if (!groups_.empty() && groups_.back().first == key)
-      ++groups_.back().second.count;
-    else
-      groups_.push_back({key, LoanRange{loan, 1}});
-  }
-  // Key order of the texts (bytes, as SQLite's ORDER BY on TEXT); loans read in another order
-  // (keys stored as numbers) are sorted here.
-  void seal() {
-    auto by_key = [](const Group& a, const Group& b) { return a.first < b.first; };
-    if (!std::is_sorted(groups_.begin(), groups_.end(), by_key))
-      std::stable_sort(groups_.begin(), groups_.end(), by_key);
-  }
-  const Group* find(const Key& key) const {
-    const auto it =
-        std::lower_bound(groups_.begin(), groups_.end(), key, [](const Group& g, const Key& k) { return g.first < k; });
-    return it != groups_.end() && it->first == key ? &*it : nullptr;
-  }
-  std::size_t size() const { return groups_.size(); }
-  std::size_t position(const Group* group) const { return static_cast<std::size_t>(group - groups_.data()); }
-  const Group& operator[](std::size_t position) const { return groups_[position]; }
-  // Rows are mostly stored loan by loan in key order: the group of the row before, or the one
-  // after it, is tried before the search.
-  const Group* find_from(const Group* before, const Key& key) const {
-    if (before != nullptr) {
-      if (before->first == key) return before;
-      const Group* next = before + 1;
-      if (next != groups_.data() + groups_.size() && next->first == key) return next;
-    }
-    return find(key);
-  }
-
-private:
-  std::vector<Group> groups_;
-};
-
-// The loans by employee and by key; the views point into the payroll's loans.
-struct LoanIndex {
-  // With `side_by_side`, the two are built on two threads.
-  LoanIndex(const Payroll& p, bool side_by_side) {
-    auto employees = [&] {
-      for (std::size_t i = 0; i < p.loans.size(); ++i) by_employee.add(p.loans[i].employee, i);
-      by_employee.seal();
-    };
-    std::thread other;
-    if (side_by_side)
-      other = std::thread(employees);
-    else
-      employees();
-    for (std::size_t i = 0; i < p.loans.size(); ++i) by_key.add(LoanKey{p.loans[i].employee, p.loans[i].number}, i);
-    by_key.seal();
-    if (other.joinable()) other.join();
-  }
-  LoanGroups<std::string_view> by_employee;
-  LoanGroups<LoanKey> by_key;
-};
 
 // The rows of each key that the scans met, where the table does not keep its key unique (a
 // database made without the schema's constraints); the readers of the shares count side by side.

@@ -1,0 +1,112 @@
+#include "refhost/liquidation/output/output_clash.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "refhost/liquidation/output/link_target.h"
+
+namespace cuopr::refhost {
+namespace {
+
+// A file that is there, or the place in a folder where one would be made.
+struct FileIdentity {
+  bool exists = false;
+  bool replaceable = false;  // a regular file, or none yet: what a rename would replace
+  dev_t device = 0;
+  ino_t inode = 0;   // of the file, or of its folder
+  std::string name;  // in the folder, for a file that is not there
+};
+
+bool same(const FileIdentity& a, const FileIdentity& b) {
+  return a.exists == b.exists && a.device == b.device && a.inode == b.inode && (a.exists || a.name == b.name);
+}
+
+std::optional<FileIdentity> identity_of_stat(const struct stat& info) {
+  FileIdentity id;
+  id.exists = true;
+  id.replaceable = S_ISREG(info.st_mode);
+  id.device = info.st_dev;
+  id.inode = info.st_ino;
+  return id;
+}
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return identity_of_stat(info);
+  const std::string target = link_target(path);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  if (stat(folder.c_str(), &info) != 0) return std::nullopt;  // no folder: the output fails by itself
+  FileIdentity id;
+  id.replaceable = true;
+  id.device = info.st_dev;
+  id.inode = info.st_ino;
+  id.name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return id;
+}
+
+std::optional<FileIdentity> identity_of_descriptor(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return std::nullopt;
+  return identity_of_stat(info);
+}
+
+struct DatabaseFile {
+  std::string shown;
+  FileIdentity id;
+};
+
+// The database and the files that SQLite keeps beside it, by the name given and by the name
+// that its links lead to (where SQLite puts them).
+std::vector<DatabaseFile> database_files(const std::string& db) {
+  std::vector<DatabaseFile> files;
+  for (const std::string& name : {db, link_target(db)})
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+      if (const auto id = identity_of(name + suffix))
+        files.push_back({*suffix == '\0' ? "the database " + db : "the database's " + name + suffix, *id});
+  return files;
+}
+
+}  // namespace
+
+std::optional<std::string> output_clash(const OutputNames& n) {
+  struct Output {
+    std::string shown;
+    FileIdentity id;
+  };
+  std::vector<Output> outputs;
+  auto add = [&](const std::string& option, const std::string& path) {
+    if (path.empty()) return;
+    if (const auto id = identity_of(path)) outputs.push_back({option + " " + path, *id});
+  };
+  add("--out", n.out);
+  add("--trace", n.trace);
+  add("--clipboard", n.clipboard);
+  add("--explain", n.explain);
+  const auto db_files = database_files(n.db);
+  if (const auto id = identity_of_descriptor(STDOUT_FILENO)) {
+    for (const auto& file : db_files)
+      if (same(*id, file.id)) return "standard output is " + file.shown;
+    if (n.out.empty()) outputs.push_back({"standard output (the rows)", *id});
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (const auto& file : db_files)
+      if (same(outputs[i].id, file.id)) return outputs[i].shown + " is " + file.shown;
+    for (std::size_t j = 0; j < i; ++j)
+      if (outputs[i].id.replaceable && same(outputs[i].id, outputs[j].id))
+        return outputs[j].shown + " and " + outputs[i].shown + " are the same file";
+  }
+  return std::nullopt;
+}
+
+bool standard_error_is_the_database(const std::string& db) {
+  const auto id = identity_of_descriptor(STDERR_FILENO);
+  if (!id) return false;
+  for (const auto& file : database_files(db))
+    if (same(*id, file.id)) return true;
+  return false;
+}
+
+}  // namespace cuopr::refhost
