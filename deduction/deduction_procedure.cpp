@@ -88,7 +88,7 @@ void base_installment_and_interest(WorkingState& s, const CallRecords& records) 
   note.real("HSL:Base", base);
   s.CuotaK = note.decided("hundredths", cuota > 100.0) ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
   note.real("percentage_installment", s.CuotaK);
-  if (note.decided("base_dev_s", installment_is_cuota(s.BaseDev))) s.CuotaK = cuota;
+  if (note.decided("installment_is_cuota", installment_is_cuota(s.BaseDev))) s.CuotaK = cuota;
   note.real("CuotaK$", s.CuotaK);
   if (s.tracing()) write_base_line(s);
 

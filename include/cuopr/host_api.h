@@ -83,8 +83,8 @@
  *                     answered 0; when not, the call ends)
  *   base_installment  T MSP:BaseDev, T MSP:Debug (settings of CPTO_K), R MSP:Cuota, R HSL:Base,
  *                     D hundredths (MSP:Cuota above 100.0: HSL:Base x MSP:Cuota / 10000, else
- *                     / 100), R percentage_installment, D base_dev_s ("MSP:BaseDev" is "S":
- *                     the installment is MSP:Cuota, uncapped), R CuotaK$
+ *                     / 100), R percentage_installment, D installment_is_cuota ("MSP:BaseDev"
+ *                     is "S": the installment is MSP:Cuota, uncapped), R CuotaK$
  *   loan_class        T MSP:Clase, D interest_class ("A" or "V"), D class_p ("P")
  *   interest_method   D interest_concept (CPTO_I not blank), T MSP:TpCalcInt (setting of
  *                     CPTO_I), D system_setting (blank: LEERVSV asked) [T system_default],

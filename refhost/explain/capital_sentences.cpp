@@ -11,7 +11,7 @@ void base_installment(const NoteIndex& n, std::vector<std::string>& lines) {
   constexpr std::string_view step = "base_installment";
   const std::string base_dev = setting_words(n, step, "MSP:BaseDev");
   const std::string cuota = exact(n.real(step, "MSP:Cuota"));
-  if (n.applied(step, "base_dev_s")) {
+  if (n.applied(step, "installment_is_cuota")) {
     lines.push_back(base_dev + ": the installment is MSP:Cuota, " + cuota +
                     ", and neither the installment type, the balance nor the movements change it.");
     return;
@@ -72,7 +72,7 @@ void balance_cap(const NoteIndex& n, std::vector<std::string>& lines) {
   const std::string balance = balance_words(n, step);
   if (n.applied(step, "balance_cap"))
     lines.push_back("Limited by " + balance + ": the installment is " + exact(n.real(step, "CuotaK$")) + ".");
-  else if (n.applied("base_installment", "base_dev_s"))
+  else if (n.applied("base_installment", "installment_is_cuota"))
     lines.push_back(capitalized(balance) + " does not limit it: \"MSP:BaseDev\" is \"S\".");
   else
     lines.push_back(capitalized(balance) + " is not below the installment of " + exact(n.real(step, "CuotaK$")) +
@@ -123,7 +123,7 @@ void movement_cap(const NoteIndex& n, std::vector<std::string>& lines) {
                     " is more than the balance less the installment, " + exact(n.real(step, "SldTtl$")) + " - " +
                     exact(n.real_before(step, "CuotaK$")) + " = " + room +
                     ", so the installment is the balance less the movements: " + exact(n.real(step, "CuotaK$")) + ".");
-  } else if (n.applied("base_installment", "base_dev_s")) {
+  } else if (n.applied("base_installment", "installment_is_cuota")) {
     lines.push_back("The movements do not limit it: \"MSP:BaseDev\" is \"S\".");
   } else {
     lines.push_back("The movements' total of " + total + " is not more than the balance less the installment, " + room +
