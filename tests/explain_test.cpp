@@ -71,7 +71,8 @@ TEST_P(NotedCase, ChangesNothingAndExplainsItsRows) {
   for (const auto& n : e.notes)
     EXPECT_TRUE(seen.insert({n.step, n.name, n.item}).second) << n.step << " noted " << n.name << " twice";
   for (const auto& section : explanation_sections(e))
-    for (const auto& line : section.lines) EXPECT_EQ(line.find('?'), std::string::npos) << "a value not noted: " << line;
+    for (const auto& line : section.lines)
+      EXPECT_EQ(line.find('?'), std::string::npos) << "a value not noted: " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotedCase, testing::ValuesIn(json_files(CUOPR_CASES_DIR)),
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NotedCase, testing::ValuesIn(json_files(CUOPR_CA
 // next label of the line. A label with no note is only where the value before it ends.
 struct TraceLabel {
   const char* label;
-  const char* note;    // nullptr: no note shows it
+  const char* note;      // nullptr: no note shows it
   bool clipped = false;  // the line shows the note's text without its trailing blanks
 };
 struct TraceLineNotes {
@@ -102,7 +103,10 @@ const std::vector<TraceLineNotes> kTraceLines = {
       {" MSP:BaseDev ", "MSP:BaseDev"},
       {" CMP:CPTO_K ", "CMP:CPTO_K"}}},
     {"T2", " CuotaK$ ", nullptr, {{" CuotaK$ ", "CuotaK$"}}},
-    {"T3", " Antes vertipocuota CuotaK$ ", nullptr, {{" Antes vertipocuota CuotaK$ ", "CuotaK$"}, {" Cuota$ ", nullptr}}},
+    {"T3",
+     " Antes vertipocuota CuotaK$ ",
+     nullptr,
+     {{" Antes vertipocuota CuotaK$ ", "CuotaK$"}, {" Cuota$ ", nullptr}}},
     {"T4",
      " Despues vertipocuota CuotaK$ ",
      nullptr,
@@ -140,7 +144,8 @@ const std::vector<TraceLineNotes> kTraceLines = {
 
 const TraceLineNotes* line_kind(const std::string& line) {
   for (const auto& kind : kTraceLines)
-    if (line.rfind(kind.opens, 0) == 0 && (kind.also_holds == nullptr || line.find(kind.also_holds) != std::string::npos))
+    if (line.rfind(kind.opens, 0) == 0 &&
+        (kind.also_holds == nullptr || line.find(kind.also_holds) != std::string::npos))
       return &kind;
   return nullptr;
 }
@@ -204,8 +209,8 @@ TEST(NotesAndTrace, EveryTracedValueAgreesWithItsNote) {
         std::string shown = as_trace_shows(*note);
         if (label.clipped || last) shown = std::string(clip(shown));  // the record's trailing blanks are gone
         EXPECT_EQ(line.substr(value_at, end - value_at), shown)
-            << path << ": " << kind->name << " " << label.label << "against note " << note->step << " "
-            << note->name << "\n  line: " << line;
+            << path << ": " << kind->name << " " << label.label << "against note " << note->step << " " << note->name
+            << "\n  line: " << line;
         ++values_paired;
       }
       ++lines_paired[kind->name];

@@ -20,4 +20,8 @@ LoanExplanation explanation_of_case(const Case& c, Outcome& outcome) {
   return e;
 }
 
+std::string explanation_line_of_case(const Case& c, Outcome& outcome) {
+  return explanation_json_text(explanation_of_case(c, outcome));
+}
+
 }  // namespace cuopr::refhost

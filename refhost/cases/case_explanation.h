@@ -14,4 +14,7 @@ void keep_notes(HostSession& session);
 // The explanation of the case's call from its outcome; the notes are moved out of it.
 LoanExplanation explanation_of_case(const Case& c, Outcome& outcome);
 
+// Its JSON form as one line: an OutcomeLine of run_case_lines.
+std::string explanation_line_of_case(const Case& c, Outcome& outcome);
+
 }  // namespace cuopr::refhost

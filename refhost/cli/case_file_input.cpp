@@ -46,4 +46,23 @@ std::string case_place(const std::string& file, const CaseFileInput& input, std:
   return input.many ? file + ": case " + std::to_string(index + 1) : file;
 }
 
+int written(int status, const std::string& program, const std::string& what) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << program << ": cannot write " << what << " to standard output\n";
+  return kExitFailed;
+}
+
+int run_standard_input_lines(const std::string& program, const std::string& what,
+                             const std::function<Outcome(const Case&)>& run, const OutcomeLine& line) {
+  DescriptorInput input_buffer(0);
+  std::istream input(&input_buffer);
+  const CaseLinesRun lines = run_case_lines(input, std::cout, std::cerr, program, run, line);
+  if (!input_buffer.error().empty()) {
+    std::cerr << program << ": cannot read standard input: " << input_buffer.error() << '\n';
+    return written(kExitUsage, program, what);
+  }
+  return written(!lines.all_read ? kExitBadInput : lines.any_refused ? kExitRefused : kExitOk, program, what);
+}
+
 }  // namespace cuopr::refhost

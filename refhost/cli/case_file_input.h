@@ -3,10 +3,12 @@
 // gives no output at all.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "refhost/cases/case_file.h"
+#include "refhost/cases/case_lines.h"
 
 namespace cuopr::refhost {
 
@@ -20,5 +22,14 @@ CaseFileInput read_case_file(const std::string& file, const std::string& program
 
 // "FILE" or "FILE: case N": where messages place the case (FILE as messages show it).
 std::string case_place(const std::string& file, const CaseFileInput& input, std::size_t index);
+
+// The status, when standard output took everything written to it; kExitFailed, said (naming
+// what was written: "the outcomes"), when not.
+int written(int status, const std::string& program, const std::string& what);
+
+// Cases one per line on standard input, a line for each on standard output (run_case_lines);
+// the command's exit status.
+int run_standard_input_lines(const std::string& program, const std::string& what,
+                             const std::function<Outcome(const Case&)>& run, const OutcomeLine& line = outcome_line);
 
 }  // namespace cuopr::refhost

@@ -1,8 +1,7 @@
 // cuopr-host explain and explain-case: why a loan's call of the module posted the rows it
 // did, from the module's own notes of its steps; for one loan of a database (or every loan of
-// an employee), or for each case of a case file. Text for a person, or --format json: one
-// JSON object per loan, one per line.
-#include <cstdio>
+// an employee), or for each case of a case file (or of standard input, one case a line). Text
+// for a person, or --format json: one JSON object per loan, one per line.
 #include <iostream>
 #include <memory>
 
@@ -10,12 +9,14 @@
 #include "refhost/cases/run_case.h"
 #include "refhost/cli/case_file_input.h"
 #include "refhost/cli/commands.h"
+#include "refhost/cli/option_checks.h"
 #include "refhost/liquidation/explain.h"
-#include "refhost/liquidation/output/loan_explanations.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
 
+constexpr const char* kCaseProgram = "cuopr-host explain-case";
 const std::map<std::string, ExplanationFormat> kFormats{{"text", ExplanationFormat::text},
                                                         {"json", ExplanationFormat::json}};
 
@@ -34,41 +35,54 @@ int exit_status(ExplainEnd end) {
 
 struct ExplainCaseOptions {
   std::string file;
+  bool jsonl = false;
   ExplanationFormat format = ExplanationFormat::text;
   std::string module_path;
 };
 
-int explain_cases(const ExplainCaseOptions& o) {
-  constexpr const char* program = "cuopr-host explain-case";
-  ModuleEntry entry = nullptr;
-  try {
-    entry = load_module(o.module_path.empty() ? default_module_path() : o.module_path);
-  } catch (const std::exception& e) {
-    std::cerr << program << ": " << e.what() << '\n';
-    return kExitModule;
-  }
-  const CaseFileInput input = read_case_file(o.file, program);
+Outcome run_noted(const Case& c, ModuleEntry entry) { return run_case(c, entry, keep_notes); }
+
+int explain_file(const ExplainCaseOptions& o, ModuleEntry entry) {
+  const CaseFileInput input = read_case_file(o.file, kCaseProgram);
   if (input.status != kExitOk) return input.status;
-  std::string text;
   bool refused = false;
   for (std::size_t i = 0; i < input.cases.size(); ++i) {
-    Outcome outcome = run_case(input.cases[i], entry, keep_notes);
+    Outcome outcome = run_noted(input.cases[i], entry);
     if (outcome.refusal != CUOPR_REFUSAL_NONE) {
-      std::cerr << program << ": " << case_place(o.file, input, i) << ": the module refused the call (refusal "
-                << outcome.refusal << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
+      std::cerr << kCaseProgram << ": " << case_place(shown_message(o.file), input, i)
+                << ": the module refused the call (refusal " << outcome.refusal
+                << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
       refused = true;
     }
     const LoanExplanation e = explanation_of_case(input.cases[i], outcome);
     if (o.format == ExplanationFormat::json)
-      text += explanation_line(e);
+      std::cout << explanation_json_text(e) << '\n';
     else
-      text += (i == 0 ? "" : "\n") + explanation_text(e);
+      std::cout << (i == 0 ? "" : "\n") << explanation_text(e);
   }
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::cerr << program << ": cannot write the explanation to standard output\n";
-    return kExitFailed;
+  return written(refused ? kExitRefused : kExitOk, kCaseProgram, "the explanations");
+}
+
+int explain_cases(const ExplainCaseOptions& o) {
+  if (o.jsonl == !o.file.empty()) {
+    std::cerr << kCaseProgram << ": give either a case FILE or --jsonl\n";
+    return kExitUsage;
   }
-  return refused ? kExitRefused : kExitOk;
+  if (o.jsonl && o.format != ExplanationFormat::json) {
+    std::cerr << kCaseProgram << ": --jsonl writes one JSON object a line: give --format json with it\n";
+    return kExitUsage;
+  }
+  ModuleEntry entry = nullptr;
+  try {
+    entry = load_module(o.module_path.empty() ? default_module_path() : o.module_path);
+  } catch (const std::exception& e) {
+    std::cerr << kCaseProgram << ": " << e.what() << '\n';
+    return kExitModule;
+  }
+  if (!o.jsonl) return explain_file(o, entry);
+  return run_standard_input_lines(
+      kCaseProgram, "the explanations", [entry](const Case& c) { return run_noted(c, entry); },
+      explanation_line_of_case);
 }
 
 }  // namespace
@@ -82,15 +96,12 @@ void add_explain_commands(CLI::App& app, int& status) {
   cmd->add_option("--period", o->period, "The payroll period (CPR.PERIODO)")->required();
   cmd->add_option("--employee", o->employee, "The employee (MSP.EMPLEADO)")->required();
   cmd->add_option("--loan", *loan, "The loan (MSP.N_PRESTAMO); every loan of the employee when not given");
-  cmd->add_option("--format", o->format, "text for a person, or json: one object per loan, one per line")
-      ->transform(CLI::CheckedTransformer(kFormats))
+  add_choice(cmd, "--format", o->format, kFormats, "text for a person, or json: one object per loan, one per line")
       ->default_str("text");
-  cmd->add_option("--on-sql-error", o->on_sql_error,
-                  "The answer at a stop prompt when there is no terminal to ask: end or go-on")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, SqlErrorAnswer>{{"end", SqlErrorAnswer::end}, {"go-on", SqlErrorAnswer::go_on}}))
+  add_choice(cmd, "--on-sql-error", o->on_sql_error, {{"end", SqlErrorAnswer::end}, {"go-on", SqlErrorAnswer::go_on}},
+             "The answer at a stop prompt when there is no terminal to ask: end or go-on")
       ->default_str("end");
-  cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([o, loan, cmd, &status] {
     if (cmd->count("--loan") > 0) o->loan = *loan;
     status = exit_status(explain(*o));
@@ -99,12 +110,12 @@ void add_explain_commands(CLI::App& app, int& status) {
   auto c = std::make_shared<ExplainCaseOptions>();
   CLI::App* case_cmd =
       app.add_subcommand("explain-case", "Explain the call of each case of a case file, from the module's notes");
-  case_cmd->add_option("file", c->file, "Case file: one case or a JSON array of cases; - for standard input")
-      ->required();
-  case_cmd->add_option("--format", c->format, "text for a person, or json: one object per case, one per line")
-      ->transform(CLI::CheckedTransformer(kFormats))
+  case_cmd->add_option("file", c->file, "Case file: one case or a JSON array of cases; - for standard input");
+  case_cmd->add_flag("--jsonl", c->jsonl,
+                     "Read one case per line on standard input, write one explanation per line (--format json)");
+  add_choice(case_cmd, "--format", c->format, kFormats, "text for a person, or json: one object per case, one per line")
       ->default_str("text");
-  case_cmd->add_option("--module", c->module_path, "The module's shared library (default: next to cuopr-host)");
+  case_cmd->add_option("--module", c->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   case_cmd->callback([c, &status] { status = explain_cases(*c); });
 }
 

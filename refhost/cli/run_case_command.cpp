@@ -8,7 +8,6 @@
 #include "refhost/cases/run_case.h"
 #include "refhost/cli/case_file_input.h"
 #include "refhost/cli/commands.h"
-#include "refhost/cli/input_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -18,14 +17,6 @@ struct RunCaseOptions {
   bool jsonl = false;
   std::string module_path;
 };
-
-// The outcomes went out whole, or the command says they did not.
-int written(int status) {
-  std::cout.flush();
-  if (std::cout) return status;
-  std::cerr << "cuopr-host run-case: cannot write the outcomes to standard output\n";
-  return kExitFailed;
-}
 
 // A refused call is an error of the run, said with its message; its outcome is written all the
 // same, with "refused" set. True when the call was refused.
@@ -47,7 +38,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
     out.push_back(outcome_json(outcome));
   }
   std::cout << dump_json(input.many ? out : out[0], 2) << '\n';
-  return written(refused ? kExitRefused : kExitOk);
+  return written(refused ? kExitRefused : kExitOk, "cuopr-host run-case", "the outcomes");
 }
 
 }  // namespace
@@ -77,16 +68,8 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = run_file(*options, entry);
       return;
     }
-    DescriptorInput input_buffer(0);
-    std::istream input(&input_buffer);
-    const CaseLinesRun run = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
-                                            [entry](const Case& c) { return run_case(c, entry); });
-    if (!input_buffer.error().empty()) {
-      std::cerr << "cuopr-host run-case: cannot read standard input: " << input_buffer.error() << '\n';
-      status = written(kExitUsage);
-      return;
-    }
-    status = written(!run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk);
+    status = run_standard_input_lines("cuopr-host run-case", "the outcomes",
+                                      [entry](const Case& c) { return run_case(c, entry); });
   });
 }
 

@@ -69,4 +69,6 @@ ordered_json explanation_json(const LoanExplanation& e) {
   return j;
 }
 
+std::string explanation_json_text(const LoanExplanation& e) { return dump_json(explanation_json(e), -1); }
+
 }  // namespace cuopr::refhost

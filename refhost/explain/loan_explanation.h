@@ -39,7 +39,9 @@ std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e);
 // The heading, each section's title and its indented lines, and the rows.
 std::string explanation_text(const LoanExplanation& e);
 
-// {"employee", "loan", "period", "refusal", "rows", "sections", "notes"}.
+// {"employee", "loan", "period", "refusal", "ended", "rows", "sections", "notes"}.
 nlohmann::ordered_json explanation_json(const LoanExplanation& e);
+// The same as one line of text, without a line break.
+std::string explanation_json_text(const LoanExplanation& e);
 
 }  // namespace cuopr::refhost

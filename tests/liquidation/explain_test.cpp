@@ -66,10 +66,10 @@ TEST(LiquidateExplain, ShowsTheRowsThatLiquidatePostsAlsoWithWorkers) {
 TEST(Explain, GivesForEachLoanTheObjectOfTheRun) {
   const ScratchFolder f;
   const std::string db = demo_database(300);
-  ASSERT_EQ(run_host({"liquidate", "--db", db, "--period", "2024-01", "--out", "/dev/null", "--explain",
-                      f.path("run.jsonl")})
-                .status,
-            0);
+  ASSERT_EQ(
+      run_host({"liquidate", "--db", db, "--period", "2024-01", "--out", "/dev/null", "--explain", f.path("run.jsonl")})
+          .status,
+      0);
   std::map<std::string, std::vector<std::string>> of_employee;
   for (const auto& line : lines_of(read_file(f.path("run.jsonl"))))
     of_employee[nlohmann::json::parse(line)["employee"]].push_back(line);
@@ -88,8 +88,8 @@ TEST(Explain, GivesForEachLoanTheObjectOfTheRun) {
 
 TEST(Explain, SaysWhichCapBoundInWords) {
   const std::string db = demo_database(1000);
-  const CommandResult r = run_host({"explain", "--db", db, "--period", "2024-01", "--employee", "E00010", "--loan",
-                                    "CON-2022-000010"});
+  const CommandResult r =
+      run_host({"explain", "--db", db, "--period", "2024-01", "--employee", "E00010", "--loan", "CON-2022-000010"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Loan CON-2022-000010 of employee E00010, class \"A\", period 2024-01 (2024-01-01 to "
                         "2024-01-31)\nCapital (K05)\n",
@@ -135,8 +135,8 @@ TEST(Explain, AnswersTheStopPromptAsLiquidateDoes) {
   const std::string db = f.path("p.db");
   write_file(db, read_file(base_payroll_database()));
   run_sql(db, "DROP TABLE LIB");
-  const std::vector<std::string> loan = {"explain", "--db", db, "--period", "2024-01", "--employee", "E01", "--loan",
-                                         "L-1"};
+  const std::vector<std::string> loan = {"explain",    "--db", db,       "--period", "2024-01",
+                                         "--employee", "E01",  "--loan", "L-1"};
   const CommandResult ended = run_host(loan);
   EXPECT_EQ(ended.status, 4) << ended.err;
   EXPECT_EQ(ended.out, "");

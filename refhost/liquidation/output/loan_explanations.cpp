@@ -1,7 +1,5 @@
 #include "refhost/liquidation/output/loan_explanations.h"
 
-#include "refhost/text/json_text.h"
-
 namespace cuopr::refhost {
 
 LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, const LoanResult& result) {
@@ -15,8 +13,6 @@ LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan,
   return e;
 }
 
-std::string explanation_line(const LoanExplanation& explanation) {
-  return dump_json(explanation_json(explanation), -1) + "\n";
-}
+std::string explanation_line(const LoanExplanation& explanation) { return explanation_json_text(explanation) + "\n"; }
 
 }  // namespace cuopr::refhost
