@@ -28,6 +28,7 @@ int exit_status(ExplainEnd end) {
     case ExplainEnd::no_module: return kExitModule;
     case ExplainEnd::ended: return kExitEnded;
     case ExplainEnd::refused: return kExitRefused;
+    case ExplainEnd::locked: return kExitLocked;
     case ExplainEnd::failed: return kExitFailed;
   }
   return kExitFailed;

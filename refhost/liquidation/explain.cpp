@@ -11,6 +11,7 @@
 #include "refhost/liquidation/check/checked_payroll.h"
 #include "refhost/liquidation/output/loan_explanations.h"
 #include "refhost/liquidation/run/loan_runs.h"
+#include "refhost/liquidation/run_store.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/text/number_literal.h"
 #include "refhost/text/sql_quote.h"
@@ -85,7 +86,13 @@ ExplainEnd run(const ExplainOptions& o) {
   Payroll payroll;
   std::vector<Loan> left_out;
   try {
-    if (!read_checked_payroll(check, payroll, left_out)) return ExplainEnd::bad_data;
+    const std::unique_ptr<Store> store = open_run_store(check);
+    if (!store || !read_checked_payroll(check, *store, payroll, left_out)) return ExplainEnd::bad_data;
+  } catch (const StoreUnopenable& e) {
+    say(e.what());
+    return ExplainEnd::missing;
+  } catch (const StoreLocked&) {
+    throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
     return ExplainEnd::bad_data;
@@ -100,7 +107,9 @@ ExplainEnd run(const ExplainOptions& o) {
   Results results(payroll, status, prompt);
   RunEnd end;
   try {
-    end = run_in_workers(payroll, entry, {o.db_path, true}, RunKeeps{true}, 1, results);
+    StoreAddress address = run_store_address(check);
+    address.read_only = true;
+    end = run_in_workers(payroll, entry, address, RunKeeps{true}, 1, results);
   } catch (const CallRefused& e) {
     status.clear();
     say(std::string(e.what()) + "; nothing was written");
@@ -133,6 +142,9 @@ ExplainEnd run(const ExplainOptions& o) {
 ExplainEnd explain(const ExplainOptions& options) {
   try {
     return run(options);
+  } catch (const StoreLocked& e) {
+    say(std::string(e.what()) + "; nothing was written");
+    return ExplainEnd::locked;
   } catch (const std::exception& e) {
     say(e.what());
     return ExplainEnd::failed;

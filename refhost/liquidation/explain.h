@@ -30,6 +30,7 @@ enum class ExplainEnd {
   no_module,  // the module cannot be loaded
   ended,      // the user ended the program at a stop prompt; nothing was written
   refused,    // the module refused the call; nothing was written
+  locked,     // a lock on the database was waited on longer than allowed
   failed,     // the database, a worker or standard output failed
 };
 
