@@ -65,7 +65,9 @@ TEST_P(NotedCase, ChangesNothingAndExplainsItsRows) {
     EXPECT_EQ(explained["rows"][i]["concept"], expected["rows"][i]["concept"]);
     EXPECT_EQ(explained["rows"][i]["amount"], expected["rows"][i]["amount"]);
   }
-  if (run.outcome.refusal != CUOPR_REFUSAL_NONE) EXPECT_TRUE(e.notes.empty()) << "a refused call made notes";
+  if (run.outcome.refusal != CUOPR_REFUSAL_NONE) {
+    EXPECT_TRUE(e.notes.empty()) << "a refused call made notes";
+  }
 
   std::set<std::tuple<std::string, std::string, std::int32_t>> seen;
   for (const auto& n : e.notes)

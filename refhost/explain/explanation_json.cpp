@@ -7,7 +7,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const char* kind_name(cuopr_note_kind kind) {
+const char* kind_name(std::int32_t kind) {
   switch (kind) {
     case CUOPR_NOTE_REAL: return "real";
     case CUOPR_NOTE_LONG: return "long";

@@ -22,7 +22,7 @@ std::int32_t NoteIndex::items(std::string_view step) const {
 }
 
 const ModuleNote* NoteIndex::find_kind(std::string_view step, std::string_view name, std::int32_t item,
-                                       cuopr_note_kind kind) const {
+                                       std::int32_t kind) const {
   const ModuleNote* n = find(step, name, item);
   return n != nullptr && n->kind == kind ? n : nullptr;
 }
@@ -34,7 +34,9 @@ std::optional<double> NoteIndex::real(std::string_view step, std::string_view na
 
 std::optional<std::int32_t> NoteIndex::whole(std::string_view step, std::string_view name, std::int32_t item) const {
   const ModuleNote* n = find(step, name, item);
-  if (n == nullptr || n->kind == CUOPR_NOTE_REAL || n->kind == CUOPR_NOTE_TEXT) return std::nullopt;
+  if (n == nullptr ||
+      !(n->kind == CUOPR_NOTE_LONG || n->kind == CUOPR_NOTE_DAY_NUMBER || n->kind == CUOPR_NOTE_DECISION))
+    return std::nullopt;
   return n->whole;
 }
 

@@ -34,8 +34,7 @@ public:
   }
 
 private:
-  const ModuleNote* find_kind(std::string_view step, std::string_view name, std::int32_t item,
-                              cuopr_note_kind kind) const;
+  const ModuleNote* find_kind(std::string_view step, std::string_view name, std::int32_t item, std::int32_t kind) const;
   const std::vector<ModuleNote>& notes_;
 };
 

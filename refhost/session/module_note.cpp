@@ -14,7 +14,7 @@ std::optional<ModuleNote> copy_of_note(const cuopr_note& note) {
   n.name = text_of(note.name);
   n.concept_code = text_of(note.concept_code);
   n.item = note.item;
-  n.kind = static_cast<cuopr_note_kind>(note.kind);
+  n.kind = note.kind;
   n.whole = note.whole;
   n.real = note.real;
   n.text = text_of(note.text);

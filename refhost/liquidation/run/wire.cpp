@@ -90,7 +90,7 @@ std::string encode_result(std::size_t loan, const LoanResult& r) {
     w.text(n.name);
     w.text(n.concept_code);
     w.number(n.item);
-    w.number(static_cast<std::int32_t>(n.kind));
+    w.number(n.kind);
     w.number(n.whole);
     w.number(n.real);
     w.text(n.text);
@@ -122,7 +122,7 @@ LoanResult decode_result(std::string_view payload, std::size_t& loan) {
     n.name = in.text();
     n.concept_code = in.text();
     n.item = in.number<std::int32_t>();
-    n.kind = static_cast<cuopr_note_kind>(in.number<std::int32_t>());
+    n.kind = in.number<std::int32_t>();
     n.whole = in.number<std::int32_t>();
     n.real = in.number<double>();
     n.text = in.text();
