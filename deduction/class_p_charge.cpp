@@ -2,6 +2,7 @@
 // 100.0) plus MSP:Valor_P, less MSP:Valor, kept between 0.0 and the percentage amount and
 // limited last by the rounded balance, which may leave it at or below zero.
 #include "deduction/arithmetic.h"
+#include "deduction/rounded_balance.h"
 #include "deduction/steps.h"
 #include "host/host_routines.h"
 
@@ -30,15 +31,7 @@ void class_p_charge(WorkingState& s) {
   if (note.decided("lower_limit", !(s.Interes > 0.0))) s.Interes = 0.0;
   if (note.decided("upper_limit", d.CuotaPor < s.Interes)) s.Interes = d.CuotaPor;
 
-  const std::string_view cpto_k = cmp.CPTO_K();
-  s.SldTtl = O_SLDMSP(s.host, msp.N_PRESTAMO(), cpto_k);
-  note.balance(cpto_k, s.SldTtl);
-  const double adjustment = cmp.AjusteSld();
-  note.real("CMP:AjusteSld", adjustment);
-  const double unrounded_balance = s.SldTtl - adjustment;
-  note.real("unrounded_balance", unrounded_balance);
-  s.SldTtl = round_whole(unrounded_balance);
-  note.real("SldTtl$", s.SldTtl);
+  s.SldTtl = rounded_balance(s.host, msp, cmp, note, s.SldTtl);
   if (note.decided("balance_limit", s.SldTtl <= s.Interes)) s.Interes = s.SldTtl;
   note.real("Interes$", s.Interes);
 }

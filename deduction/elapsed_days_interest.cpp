@@ -8,6 +8,7 @@
 // that owes no interest (counting from day number 0 would charge some two thousand years).
 #include "deduction/arithmetic.h"
 #include "deduction/period_days.h"
+#include "deduction/rounded_balance.h"
 #include "deduction/steps.h"
 #include "host/host_routines.h"
 #include "trace/trace.h"
@@ -54,15 +55,7 @@ void elapsed_days_interest(WorkingState& s) {
   if (note.decided("interest_period_filled", msp.Per_I() == 0)) msp.set_Per_I(d.Dias);
   if constexpr (noting == Noting::on) note.whole("MSP:Per_I", msp.Per_I());
 
-  const std::string_view cpto_k = cmp.CPTO_K();
-  d.SldInt = O_SLDMSP(s.host, msp.N_PRESTAMO(), cpto_k);
-  note.balance(cpto_k, d.SldInt);
-  const double adjustment = cmp.AjusteSld();
-  note.real("CMP:AjusteSld", adjustment);
-  const double unrounded_balance = d.SldInt - adjustment;
-  note.real("unrounded_balance", unrounded_balance);
-  s.SldTtl = round_whole(unrounded_balance);
-  note.real("SldTtl$", s.SldTtl);
+  s.SldTtl = rounded_balance(s.host, msp, cmp, note, d.SldInt);
 
   const CivilDate fin_civil = civil_from_day_number(fin);
   d.DiasExc = 0;

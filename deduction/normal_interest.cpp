@@ -4,6 +4,7 @@
 // lowered by what the same rate gives on the installment less the interest.
 #include "deduction/arithmetic.h"
 #include "deduction/period_days.h"
+#include "deduction/rounded_balance.h"
 #include "deduction/steps.h"
 #include "host/host_routines.h"
 #include "trace/trace.h"
@@ -34,15 +35,7 @@ void normal_interest(WorkingState& s) {
   d.Dias = period_days(cpr.F_Ini(), fin, current_tnm(s.host), note);
   d.DiaInt = static_cast<double>(d.Dias);
   note.real("DiaInt$", d.DiaInt);
-  const std::string_view cpto_k = cmp.CPTO_K();
-  s.SldTtl = O_SLDMSP(s.host, msp.N_PRESTAMO(), cpto_k);
-  note.balance(cpto_k, s.SldTtl);
-  const double adjustment = cmp.AjusteSld();
-  note.real("CMP:AjusteSld", adjustment);
-  const double unrounded_balance = s.SldTtl - adjustment;
-  note.real("unrounded_balance", unrounded_balance);
-  s.SldTtl = round_whole(unrounded_balance);
-  note.real("SldTtl$", s.SldTtl);
+  s.SldTtl = rounded_balance(s.host, msp, cmp, note, s.SldTtl);
   const std::string_view basis = msp.Base_Dias();
   note.text("MSP:Base_Dias", basis);
   d.DiaAno = note.decided("calendar_year", equals_clipped(basis, "J")) ? calendar_year_days(fin) : 360.0;

@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ModuleEntry module_entry() {
-  static const ModuleEntry entry = load_module(CUOPR_MODULE_PATH);
-  return entry;
-}
-
 // A case run with its notes kept, and for each trace line the number of notes made before it.
 struct NotedRun {
   Outcome outcome;

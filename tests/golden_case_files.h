@@ -1,4 +1,5 @@
-// The golden case files under a folder, in name order, and the test name of each.
+// The golden case files under a folder, in name order, and the test name of each; the module
+// that they run through.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "refhost/session/module_loader.h"
 
 namespace cuopr::refhost {
 
@@ -31,6 +34,12 @@ inline std::string case_name(const std::filesystem::path& path, const std::files
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return name;
+}
+
+// The module of the build (CUOPR_MODULE_PATH), loaded once.
+inline ModuleEntry module_entry() {
+  static const ModuleEntry entry = load_module(CUOPR_MODULE_PATH);
+  return entry;
 }
 
 }  // namespace cuopr::refhost

@@ -16,11 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ModuleEntry module_entry() {
-  static const ModuleEntry entry = load_module(CUOPR_MODULE_PATH);
-  return entry;
-}
-
 class GoldenCase : public testing::TestWithParam<fs::path> {};
 
 TEST_P(GoldenCase, GivesItsExpectedOutcome) {

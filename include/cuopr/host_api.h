@@ -187,7 +187,8 @@ typedef enum cuopr_note_kind {
 } cuopr_note_kind;
 
 /* One note: a value that a step took or a rule that decided (see "Notes" above). Every text
- * of it stays valid until the `note` entry returns; a host that keeps a note copies them. */
+ * of it stays valid until the `note` entry returns; a host that keeps a note copies them.
+ * Fields are only ever appended: a host reads a field only when `size` covers it. */
 typedef struct cuopr_note {
   uint32_t size;           /* sizeof(cuopr_note) of the module's build; fields are only appended */
   int32_t kind;            /* cuopr_note_kind: which of whole, real and text holds the value */
