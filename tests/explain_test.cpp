@@ -75,6 +75,19 @@ TEST_P(NotedCase, ChangesNothingAndExplainsItsRows) {
 INSTANTIATE_TEST_SUITE_P(Cases, NotedCase, testing::ValuesIn(json_files(CUOPR_CASES_DIR)),
                          [](const auto& param_info) { return case_name(param_info.param, CUOPR_CASES_DIR); });
 
+// A version-1 table ends before `note`: what lies there is not the host's entry and is not
+// called, and the call is the same.
+TEST(Notes, AreNotMadeForAVersionOneTable) {
+  const nlohmann::json file = read_json(fs::path(CUOPR_CASES_DIR) / "capital/worked_example.json");
+  const Outcome outcome = run_case(parse_case(file["case"]), module_entry(), [](HostSession& session) {
+    session.keep_notes();
+    session.table.version = 1;
+    session.table.size = CUOPR_HOST_API_V1_SIZE;
+  });
+  EXPECT_TRUE(outcome.recorded.notes.empty());
+  EXPECT_EQ(parsed(outcome_json(outcome)), file["expected"]);
+}
+
 // Which note shows the value that follows each label of a trace line. A line is known by the
 // text that opens it (and, for T9, a label of its own); the value of a label runs up to the
 // next label of the line. A label with no note is only where the value before it ends.

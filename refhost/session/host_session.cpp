@@ -143,7 +143,8 @@ uint8_t CUOPR_CALL host_lib_next(void* context) {
           s, [&] { return s.answers.lib_fetch(r.lib.data(), CUOPR_LIB_SIZE); }, false))
     return 1;
   ++s.lib_rows_read;
-  if (s.table.note != nullptr) {
+  // As the module tells notes: to a table of version 2 or later with the entry.
+  if (s.table.version >= 2 && s.table.note != nullptr) {
     ModuleNote date;
     date.step = "movements";
     date.name = "LIB:FECHA";
