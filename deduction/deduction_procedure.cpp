@@ -97,8 +97,8 @@ void base_installment_and_interest(WorkingState& s, const CallRecords& records) 
   if constexpr (noting == Noting::on) class_note.text("MSP:Clase", msp.Clase());
   const std::string_view clase = clip(msp.Clase());
   const bool interest_class = class_note.decided("interest_class", clase == "A" || clase == "V");
-  const bool class_p =
-      class_note.decided("class_p", clase == "P");  // the class stays as it is through the interest step
+  // Decided before the interest step runs: the class stays as it is through it.
+  const bool class_p = class_note.decided("class_p", clase == "P");
   if (interest_class) interest_method_selection<noting>(s);
   if (class_p) class_p_charge<noting>(s);
 }
