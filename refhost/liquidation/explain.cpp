@@ -109,7 +109,7 @@ ExplainEnd run(const ExplainOptions& o) {
   try {
     StoreAddress address = run_store_address(check);
     address.read_only = true;
-    end = run_in_workers(payroll, entry, address, RunKeeps{true}, 1, results);
+    end = run_in_workers(payroll, entry, address, RunKeeps{true, false}, 1, results);
   } catch (const CallRefused& e) {
     status.clear();
     say(std::string(e.what()) + "; nothing was written");

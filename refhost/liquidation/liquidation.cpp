@@ -122,7 +122,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   // The run only reads; what it reads stays that of the parent's store until the commit.
   StoreAddress run_address = run_store_address(o);
   run_address.read_only = true;
-  const RunKeeps keeps{!o.explain_path.empty()};
+  const RunKeeps keeps{false, !o.explain_path.empty()};
   const auto start = std::chrono::steady_clock::now();
   const RunEnd end = run_in_workers(payroll, entry, run_address, keeps, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -23,6 +23,7 @@ struct LoanResult {
   // The module's notes of the call, when the run keeps them (to explain the loan).
   std::vector<ModuleNote> notes;
   std::uint32_t unreadable_notes = 0;
+  std::string explanation;  // its JSON line, when the run makes the explanations
 };
 
 }  // namespace cuopr::refhost

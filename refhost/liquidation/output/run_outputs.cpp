@@ -2,8 +2,6 @@
 
 #include <exception>
 
-#include "refhost/liquidation/output/loan_explanations.h"
-
 namespace cuopr::refhost {
 namespace {
 
@@ -11,7 +9,7 @@ constexpr std::size_t kClipboardTextsShown = 10;
 
 }  // namespace
 
-RunOutputs::RunOutputs(const LiquidationOptions& o, std::vector<std::string>& notes) : period_(o.period) {
+RunOutputs::RunOutputs(const LiquidationOptions& o, std::vector<std::string>& notes) {
   rows_ = open_run_output(o.out_path, notes);
   if (!o.trace_path.empty()) trace_ = open_run_output(o.trace_path, notes);
   if (!o.clipboard_path.empty()) clipboard_ = open_run_output(o.clipboard_path, notes);
@@ -28,7 +26,7 @@ void RunOutputs::add(const Loan& loan, const LoanResult& result) {
       trace_->write(record);
       trace_->write("\n");
     }
-  if (explanations_) explanations_->write(explanation_line(explanation_of_loan(period_, loan, result)));
+  if (explanations_) explanations_->write(result.explanation);
   for (const auto& text : result.clipboard) {
     if (clipboard_) {
       clipboard_->write(text);

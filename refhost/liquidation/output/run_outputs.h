@@ -45,7 +45,6 @@ public:
 private:
   std::vector<RunOutput*> all();
 
-  std::string period_;
   std::unique_ptr<RunOutput> rows_, trace_, clipboard_, explanations_;
   std::optional<RowWriter> row_writer_;
   RowTotals totals_;

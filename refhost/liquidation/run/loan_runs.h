@@ -36,6 +36,9 @@ struct RunEnd {
 // What a run keeps of each loan beyond its rows, trace and clipboard.
 struct RunKeeps {
   bool notes = false;  // the module's notes, to explain the loans
+  // Each loan's explanation as its JSON line, made in the worker (side by side) from the
+  // notes, which are then dropped unless `notes` keeps them.
+  bool explanations = false;
 };
 
 // Throws CallRefused when the module refused a call, std::runtime_error when a worker or the

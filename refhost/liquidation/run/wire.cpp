@@ -96,6 +96,7 @@ std::string encode_result(std::size_t loan, const LoanResult& r) {
     w.text(n.text);
     w.number(static_cast<std::uint8_t>(n.by_host));
   }
+  w.text(r.explanation);
   return std::move(w.out);
 }
 
@@ -128,6 +129,7 @@ LoanResult decode_result(std::string_view payload, std::size_t& loan) {
     n.text = in.text();
     n.by_host = in.number<std::uint8_t>() != 0;
   }
+  r.explanation = in.text();
   in.finish();
   return r;
 }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "refhost/files/write_all.h"
+#include "refhost/liquidation/output/loan_explanations.h"
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 
@@ -60,7 +61,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
       return n != 1 || answer != kAnswerGoOn;
     };
     LoanRunner runner(payroll, entry, store->answers(), ask_parent);
-    if (keeps.notes) runner.keep_notes();
+    if (keeps.notes || keeps.explanations) runner.keep_notes();
     const std::size_t loans = payroll.loans.size();
     for (;;) {
       const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
@@ -71,6 +72,10 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
         if (!result) {
           flush();
           _exit(kExitEnded);
+        }
+        if (keeps.explanations) {
+          result->explanation = explanation_line(explanation_of_loan(payroll.period.id, payroll.loans[i], *result));
+          if (!keeps.notes) result->notes.clear();
         }
         append_frame(pending, FrameKind::result, encode_result(i, *result));
         if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
