@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "refhost/cases/golden_file.h"
+
 namespace cuopr::refhost {
 
 CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
@@ -15,7 +17,7 @@ CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& e
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     std::string error;
     try {
-      const Case c = parse_case(nlohmann::json::parse(line));
+      const Case c = parse_case(read_case_document(nlohmann::json::parse(line)).case_json);
       const Outcome outcome = run(c);
       if (outcome.refusal != CUOPR_REFUSAL_NONE) {
         err << program << ": line " << number << ": the module refused the call (refusal " << outcome.refusal
