@@ -1,9 +1,7 @@
 // cuopr-host run-case: runs cases of the case format through the module's export and prints
 // their outcomes as JSON, or with --check compares them with the outcomes their golden files
 // expect.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "refhost/cases/case_file.h"
@@ -11,6 +9,7 @@
 #include "refhost/cases/golden_file.h"
 #include "refhost/cases/run_case.h"
 #include "refhost/cli/commands.h"
+#include "refhost/cli/input_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -22,7 +21,13 @@ struct RunCaseOptions {
   std::string module_path;
 };
 
-std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
+// The outcomes went out whole, or the command says they did not.
+int written(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "cuopr-host run-case: cannot write the outcomes to standard output\n";
+  return kExitFailed;
+}
 
 // A refused call is an error of the run, said with its message; its outcome is written all the
 // same, with "refused" set. True when the call was refused.
@@ -35,7 +40,7 @@ bool report_refusal(const Outcome& outcome, const std::string& where) {
 
 // The cases of one file: a case, a golden file, or a JSON array of either.
 struct CaseFileCases {
-  std::string file;
+  std::string file;  // as shown in messages
   bool many = false;  // the file holds an array
   std::vector<CaseDocument> documents;
   std::vector<Case> cases;
@@ -44,24 +49,20 @@ struct CaseFileCases {
 };
 
 // Reads and checks every case of the file; on failure says why and gives the exit status.
-int read_case_file(const std::string& file, CaseFileCases& out) {
-  out.file = file;
+int read_case_file(const std::string& path, CaseFileCases& out) {
+  out.file = shown_message(path);
   std::string text;
-  if (file == "-") {
-    text = read_all(std::cin);
-  } else {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-      std::cerr << "cuopr-host run-case: cannot open " << file << '\n';
-      return kExitUsage;
-    }
-    text = read_all(in);
+  try {
+    text = read_input_file(path);
+  } catch (const std::exception& e) {
+    std::cerr << "cuopr-host run-case: " << e.what() << '\n';
+    return kExitUsage;
   }
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::cerr << "cuopr-host run-case: " << file << ": not JSON: " << e.what() << '\n';
+  } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
+    std::cerr << "cuopr-host run-case: " << out.file << ": not JSON: " << shown_message(e.what()) << '\n';
     return kExitBadInput;
   }
   out.many = json.is_array();
@@ -79,9 +80,9 @@ int read_case_file(const std::string& file, CaseFileCases& out) {
 }
 
 // Every case is read before any runs: a file with an unreadable case gives no outcome.
-int run_file(const std::string& file, ModuleEntry entry) {
+int run_file(const std::string& path, ModuleEntry entry) {
   CaseFileCases read;
-  if (const int status = read_case_file(file, read); status != kExitOk) return status;
+  if (const int status = read_case_file(path, read); status != kExitOk) return status;
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   bool refused = false;
   for (std::size_t i = 0; i < read.cases.size(); ++i) {
@@ -90,15 +91,15 @@ int run_file(const std::string& file, ModuleEntry entry) {
     out.push_back(outcome_json(outcome));
   }
   std::cout << dump_json(read.many ? out : out[0], 2) << '\n';
-  return refused ? kExitRefused : kExitOk;
+  return written(refused ? kExitRefused : kExitOk);
 }
 
 // Runs the cases of golden files and prints where each outcome differs from the expected one.
 // A refusal that the file expects is its outcome like any other. Every file is read first.
-int check_files(const std::vector<std::string>& files, ModuleEntry entry) {
-  std::vector<CaseFileCases> read(files.size());
-  for (std::size_t f = 0; f < files.size(); ++f) {
-    if (const int status = read_case_file(files[f], read[f]); status != kExitOk) return status;
+int check_files(const std::vector<std::string>& paths, ModuleEntry entry) {
+  std::vector<CaseFileCases> read(paths.size());
+  for (std::size_t f = 0; f < paths.size(); ++f) {
+    if (const int status = read_case_file(paths[f], read[f]); status != kExitOk) return status;
     for (std::size_t i = 0; i < read[f].documents.size(); ++i)
       if (!read[f].documents[i].expected) {
         std::cerr << "cuopr-host run-case: " << read[f].where(i)
@@ -111,8 +112,7 @@ int check_files(const std::vector<std::string>& files, ModuleEntry entry) {
     for (std::size_t i = 0; i < file.cases.size(); ++i) {
       ++total;
       // Through text, as run-case prints it, so that what is compared is what a reader sees.
-      const auto calculated =
-          nlohmann::ordered_json::parse(dump_json(outcome_json(run_case(file.cases[i], entry)), -1));
+      const auto calculated = nlohmann::ordered_json::parse(dump_json(outcome_json(run_case(file.cases[i], entry)), -1));
       const auto differences = outcome_differences(*file.documents[i].expected, calculated);
       if (differences.empty()) continue;
       ++differing;
@@ -122,7 +122,7 @@ int check_files(const std::vector<std::string>& files, ModuleEntry entry) {
       for (const auto& d : differences) std::cout << "  " << difference_line(d) << '\n';
     }
   std::cout << total - differing << " of " << total << " cases give their expected outcome\n";
-  return differing == 0 ? kExitOk : kExitDifferences;
+  return written(differing == 0 ? kExitOk : kExitDifferences);
 }
 
 }  // namespace
@@ -139,7 +139,7 @@ void add_run_case_command(CLI::App& app, int& status) {
                 "Compare each outcome with the one its golden file expects and print the differences "
                 "(exit status 11 when any differ)")
       ->excludes("--jsonl");
-  cmd->add_option("--module", options->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", options->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([options, &status] {
     if (options->jsonl == !options->files.empty()) {
       std::cerr << "cuopr-host run-case: give either a case FILE or --jsonl\n";
@@ -167,9 +167,16 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = run_file(options->files.front(), entry);
       return;
     }
-    const CaseLinesRun run = run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
+    DescriptorInput input_buffer(0);
+    std::istream input(&input_buffer);
+    const CaseLinesRun run = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
                                             [entry](const Case& c) { return run_case(c, entry); });
-    status = !run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk;
+    if (!input_buffer.error().empty()) {
+      std::cerr << "cuopr-host run-case: cannot read standard input: " << input_buffer.error() << '\n';
+      status = written(kExitUsage);
+      return;
+    }
+    status = written(!run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk);
   });
 }
 
