@@ -22,10 +22,12 @@ const Comparison kComparisons[] = {
     {R"({"ended": 0})", R"({"ended": false})", {"ended: expected 0, calculated false"}},
     {R"({"refused": null})", R"({"refused": {"code": 201}})", {R"(refused: expected null, calculated {"code":201})"}},
     {R"({"trace": ["a", "b"]})", R"({"trace": ["a"]})", {R"(trace[1]: expected "b", calculated nothing)"}},
-    {R"({"rows": [{"amount": 1}]})", R"({"rows": [{"amount": 2, "code": "K"}]})",
+    {R"({"rows": [{"amount": 1}]})",
+     R"({"rows": [{"amount": 2, "code": "K"}]})",
      {"rows[0].amount: expected 1, calculated 2", R"(rows[0].code: expected nothing, calculated "K")"}},
     {R"({"sql": [], "calls": []})", R"({"calls": []})", {"sql: expected [], calculated nothing"}},
-    {R"({"MSP": {"F_Ult_Int": "2023-01-31"}})", R"({"MSP": {"F_Ult_Int": [31, 1, 231, 7]}})",
+    {R"({"MSP": {"F_Ult_Int": "2023-01-31"}})",
+     R"({"MSP": {"F_Ult_Int": [31, 1, 231, 7]}})",
      {R"(MSP.F_Ult_Int: expected "2023-01-31", calculated [31,1,231,7])"}},
 };
 

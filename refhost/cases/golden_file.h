@@ -12,8 +12,8 @@
 namespace cuopr::refhost {
 
 struct CaseDocument {
-  nlohmann::json case_json;                 // the case itself
-  std::string description;                  // empty for a bare case
+  nlohmann::json case_json;                // the case itself
+  std::string description;                 // empty for a bare case
   std::optional<nlohmann::json> expected;  // none for a bare case
 };
 

@@ -40,7 +40,7 @@ bool report_refusal(const Outcome& outcome, const std::string& where) {
 
 // The cases of one file: a case, a golden file, or a JSON array of either.
 struct CaseFileCases {
-  std::string file;  // as shown in messages
+  std::string file;   // as shown in messages
   bool many = false;  // the file holds an array
   std::vector<CaseDocument> documents;
   std::vector<Case> cases;
@@ -112,7 +112,8 @@ int check_files(const std::vector<std::string>& paths, ModuleEntry entry) {
     for (std::size_t i = 0; i < file.cases.size(); ++i) {
       ++total;
       // Through text, as run-case prints it, so that what is compared is what a reader sees.
-      const auto calculated = nlohmann::ordered_json::parse(dump_json(outcome_json(run_case(file.cases[i], entry)), -1));
+      const auto calculated =
+          nlohmann::ordered_json::parse(dump_json(outcome_json(run_case(file.cases[i], entry)), -1));
       const auto differences = outcome_differences(*file.documents[i].expected, calculated);
       if (differences.empty()) continue;
       ++differing;

@@ -4,12 +4,13 @@ rows, and gives the outcome in the JSON form of cuopr-host run-case."""
 import ctypes
 import ctypes.util
 import math
+import re
 import sqlite3
 from typing import List, Optional
 
 from . import host_api, records
 from .binding import CallRefused, Host, Module
-from .cases import Case, amount_json, date_json, refused_json, shown
+from .cases import Case, amount_json, date_json, refused_json, shown, valid_date
 
 _LIB_COLUMNS = ("EMPLEADO", "N_PRESTAMO", "FECHA", "Valor", "Abono", "Marca")
 
@@ -38,9 +39,37 @@ def _stored_amount(value: float):
 def _read_amount(value) -> float:
     if isinstance(value, (int, float)):
         return float(value)
-    if value in ("nan", "inf", "-inf"):
+    if value in (b"nan", b"inf", b"-inf"):
         return float(value)
     return 0.0
+
+
+def lift_string_literals(statement: bytes):
+    """The statement with each string literal ('...', a quote inside doubled) as a parameter
+    that is bound as the literal's bytes and read as TEXT, and those bytes: Python's sqlite3
+    takes a statement as text only, and the literals are bytes of the host's code page. A
+    statement whose last literal has no end is given as it stands."""
+    sql, literals, i = bytearray(), [], 0
+    while i < len(statement):
+        quote = statement.find(b"'", i)
+        if quote < 0:
+            sql += statement[i:]
+            break
+        sql += statement[i:quote]
+        literal, j = bytearray(), quote + 1
+        while True:
+            end = statement.find(b"'", j)
+            if end < 0:
+                return statement, []
+            literal += statement[j:end]
+            if statement[end + 1:end + 2] != b"'":
+                break
+            literal += b"'"
+            j = end + 2
+        sql += b"CAST(? AS TEXT)"
+        literals.append(bytes(literal))
+        i = end + 1
+    return bytes(sql), literals
 
 
 class CaseHost(Host):
@@ -65,12 +94,15 @@ class CaseHost(Host):
         self.rows: Optional[sqlite3.Cursor] = None
         self.columns = {}
         self.db = sqlite3.connect(":memory:")
+        self.db.text_factory = bytes  # texts are bytes of the host's code page, UTF-8 or not
         if case.lib is not None:
-            # Amounts in columns without a type, which keep every REAL bit (-0.0 too).
+            # Amounts in columns without a type, which keep every REAL bit (-0.0 too); texts
+            # bound as their bytes and stored as TEXT as they are.
             self.db.execute("CREATE TABLE LIB (EMPLEADO TEXT, N_PRESTAMO TEXT, FECHA TEXT, Valor, Abono, Marca TEXT)")
-            self.db.executemany("INSERT INTO LIB VALUES (?, ?, ?, ?, ?, ?)", [
-                (r.EMPLEADO.decode(), r.N_PRESTAMO.decode(), r.FECHA, _stored_amount(r.Valor), _stored_amount(r.Abono),
-                 r.Marca.decode()) for r in case.lib])
+            self.db.executemany(
+                "INSERT INTO LIB VALUES (CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?, CAST(? AS TEXT))",
+                [(r.EMPLEADO, r.N_PRESTAMO, r.FECHA, _stored_amount(r.Valor), _stored_amount(r.Abono), r.Marca)
+                 for r in case.lib])
         self.db.commit()
         self.db.execute("PRAGMA query_only = ON")  # the statement reads, and can change nothing
 
@@ -125,10 +157,11 @@ class CaseHost(Host):
         self.sql.append(shown(statement))
         self.error = self.driver_error = b""
         self.rows = None
+        sql, literals = lift_string_literals(statement)
         try:
-            self.rows = self.db.execute(statement.decode("utf-8"))
+            self.rows = self.db.execute(sql.decode("utf-8"), literals)
         except UnicodeDecodeError:
-            self.error = b"the statement is no UTF-8 text"
+            self.error = b"the statement is no UTF-8 text outside its string literals"
             self.driver_error = b"SQLite error 1: SQL logic error"
             return
         except sqlite3.Error as e:
@@ -150,8 +183,8 @@ class CaseHost(Host):
             return default if i is None or row[i] is None else row[i]
 
         def text(name) -> bytes:
-            value = column(name, "")
-            return value.encode() if isinstance(value, str) else str(value).encode()
+            value = column(name, b"")
+            return value if isinstance(value, bytes) else str(value).encode()
 
         lib = self.buffers[host_api.RECORD_LIB]
         lib[:] = bytes(len(lib))
@@ -160,10 +193,11 @@ class CaseHost(Host):
         records.put_nul_text(lib, records.LIB.MARCA, text("Marca"))
         records.put_nul_text(lib, _LIB_EMPLEADO, text("EMPLEADO"))
         records.put_nul_text(lib, _LIB_N_PRESTAMO, text("N_PRESTAMO"))
-        fecha = column("FECHA", "")
-        if isinstance(fecha, str) and len(fecha) == 10 and fecha[4] == fecha[7] == "-" and fecha.replace("-", "").isdigit():
+        fecha = text("FECHA")
+        if re.fullmatch(rb"[0-9]{4}-[0-9]{2}-[0-9]{2}", fecha):
             day, month, year = int(fecha[8:]), int(fecha[5:7]), int(fecha[:4])
-            records.put_date(lib, _LIB_FECHA, (day, month, year))
+            if valid_date(day, month, year):
+                records.put_date(lib, _LIB_FECHA, (day, month, year))
         return 0
 
     def last_error(self):

@@ -13,11 +13,12 @@ from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
 from . import host_api, records
+from .shown import SHOWN_BYTES, quoted_text, shown_message
 
 
 class CaseError(ValueError):
     def __init__(self, key: str, problem: str):
-        super().__init__(f"{key}: {problem}" if key else problem)
+        super().__init__(f"{shown_message(key, 4 * SHOWN_BYTES)}: {problem}" if key else problem)
         self.key = key
 
 
@@ -70,7 +71,12 @@ def _is_number(value) -> bool:
 
 
 def _dumped(value) -> str:
-    return json.dumps(value, separators=(",", ":"))
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+def _shown_json(value) -> str:
+    """A value as a message shows it: a string quoted, anything else as JSON; cut when long."""
+    return quoted_text(value) if isinstance(value, str) else shown_message(_dumped(value), SHOWN_BYTES)
 
 
 def _amount(value, path: str) -> float:
@@ -78,7 +84,7 @@ def _amount(value, path: str) -> float:
         return float(value)
     if value in ("nan", "inf", "-inf"):
         return float(value)
-    shown = f'"{value}"' if isinstance(value, str) else _type_name(value)
+    shown = quoted_text(value) if isinstance(value, str) else _type_name(value)
     raise CaseError(path, f'expected an amount (a number, or "nan", "inf", "-inf"), got {shown}')
 
 
@@ -99,12 +105,29 @@ def _utf8(text: str, path: str) -> bytes:
         raise CaseError(path, "text holds a lone surrogate, which is no character") from None
 
 
+def _hex_digits(digits: str) -> Optional[bytes]:
+    if len(digits) % 2 or not all(_HEX_BYTE.fullmatch(digits[i:i + 2]) for i in range(0, len(digits), 2)):
+        return None
+    return bytes.fromhex(digits)
+
+
+def _read_text(value, path: str, or_else: str = "") -> bytes:
+    """A text: a string, or {"hex": "..."} for bytes that are no UTF-8, as the outcomes write them."""
+    if isinstance(value, str):
+        return _utf8(value, path)
+    if isinstance(value, dict) and list(value) == ["hex"] and isinstance(value["hex"], str):
+        text = _hex_digits(value["hex"])
+        if text is not None:
+            return text
+    got = "an object of other keys" if isinstance(value, dict) else _type_name(value)
+    raise CaseError(path, f'expected a text (a string, or {{"hex": "..."}} for bytes that are no UTF-8){or_else}, '
+                          f"got {got}")
+
+
 def _text(value, path: str, width: int) -> bytes:
     if value is None:
         return b""
-    if not isinstance(value, str):
-        raise CaseError(path, f"expected a text, got {_type_name(value)}")
-    text = _utf8(value, path)
+    text = _read_text(value, path)
     if len(text) > width - 1:
         raise CaseError(path, f"text of {len(text)} bytes is longer than its field (at most {width - 1})")
     if b"\0" in text:
@@ -125,10 +148,10 @@ def valid_date(day: int, month: int, year: int) -> bool:
 
 def _iso_date(text: str, path: str) -> bytes:
     if not _DATE_TEXT.fullmatch(text):
-        raise CaseError(path, f'expected a date "YYYY-MM-DD", got "{text}"')
+        raise CaseError(path, f'expected a date "YYYY-MM-DD", got {quoted_text(text)}')
     year, month, day = int(text[0:4]), int(text[5:7]), int(text[8:10])
     if not valid_date(day, month, year):
-        raise CaseError(path, f'"{text}" is no valid date')
+        raise CaseError(path, f"{quoted_text(text)} is no valid date")
     return bytes([day, month, year & 0xFF, year >> 8])
 
 
@@ -171,7 +194,7 @@ def _hex(value, path: str, size: int) -> bytearray:
     for i in range(len(value) // 2):
         pair = value[2 * i:2 * i + 2]
         if not _HEX_BYTE.fullmatch(pair):
-            raise CaseError(path, f'"{pair}" at byte {i} is no hex byte')
+            raise CaseError(path, f"{quoted_text(pair)} at byte {i} is no hex byte")
         out[i] = int(pair, 16)
     return out
 
@@ -223,11 +246,7 @@ def _clipped(text: str, path: str) -> bytes:
 
 
 def _optional_text(value, path: str) -> Optional[bytes]:
-    if value is None:
-        return None
-    if not isinstance(value, str):
-        raise CaseError(path, f"expected a text or null, got {_type_name(value)}")
-    return _utf8(value, path)
+    return None if value is None else _read_text(value, path, " or null")
 
 
 def _lib_row(value, path: str) -> LibRow:
@@ -264,7 +283,7 @@ def _record_sizes(value) -> dict:
             sizes[record.record_id] = None
             continue
         if isinstance(v, bool) or not isinstance(v, int) or not 0 <= v <= record.size:
-            raise CaseError(path, f"expected a size of 0 to {record.size} bytes or null, got {_dumped(v)}")
+            raise CaseError(path, f"expected a size of 0 to {record.size} bytes or null, got {_shown_json(v)}")
         sizes[record.record_id] = v
     return sizes
 
@@ -322,7 +341,7 @@ def _read_stop_answer(value, key, c):
     elif value == "end":
         c.stop_answer_end = True
     else:
-        raise CaseError(key, f'expected "go_on" or "end", got {_dumped(value)}')
+        raise CaseError(key, f'expected "go_on" or "end", got {_shown_json(value)}')
 
 
 def _set(attribute, read):
@@ -423,9 +442,12 @@ def date_json(date: bytes):
     return text if text is not None else list(date)
 
 
-def shown(text: bytes) -> str:
-    """The bytes of a text as JSON output must hold them: U+FFFD for what is no UTF-8."""
-    return text.decode("utf-8", "replace")
+def shown(text: bytes):
+    """A text as the outcomes write it: a string when it is UTF-8, else {"hex": "..."}."""
+    try:
+        return bytes(text).decode("utf-8")
+    except UnicodeDecodeError:
+        return {"hex": bytes(text).hex()}
 
 
 def refused_json(code: int, message: str):
