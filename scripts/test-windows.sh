@@ -71,6 +71,16 @@ for path in sys.argv[1:3]:
             sys.exit(f"FAIL: {path} has no {key} in its version resource")
     print(f"{path}: version resource {version}")
 PY
+# cuopr-host --version reads the DLL's version resource (from the native build, when there is one).
+if [ -x build/default/bin/cuopr-host ]; then
+  project_version=$(sed -n 's/^project(cuopr VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  build/default/bin/cuopr-host --version --module "$dll" | tail -n 1 |
+    grep -qx "module $dll: $project_version.0 (version resource)" ||
+    { echo "FAIL: cuopr-host --version does not read the version of $dll"; exit 1; }
+  echo "cuopr-host --version reads $project_version.0 from the version resource of cuopr.dll"
+else
+  echo "not checked: cuopr-host --version on cuopr.dll (no build/default/bin/cuopr-host; scripts/test.sh builds it first)"
+fi
 
 # --- every golden case under wine, in one wine process
 export WINEPREFIX=$PWD/$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
