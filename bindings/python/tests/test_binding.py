@@ -4,6 +4,9 @@ import gc
 import json
 import os
 import pathlib
+import subprocess
+import sys
+import textwrap
 import unittest
 import weakref
 
@@ -154,6 +157,27 @@ class BindingTest(unittest.TestCase):
         raised = self.run_failing(host)
         self.assertIsInstance(raised, CallRefused)
         self.assertEqual(raised.code, 5)
+
+    def test_a_second_copy_of_the_host_library_is_refused(self):
+        # A host library other than the one the module imported when it was loaded: no table is
+        # bound through it. In a process of its own, since a library once loaded stays loaded.
+        child = textwrap.dedent("""
+            import os, shutil, sys, tempfile
+            from cuopr import HOST_LIBRARY_NAME, BindRefused, Host, Module
+            module = os.environ["CUOPR_MODULE"]
+            folder = tempfile.mkdtemp()
+            try:
+                copy = shutil.copy(os.path.join(os.path.dirname(module), HOST_LIBRARY_NAME), folder)
+                Module(module)
+                Module(module, host_library=copy).bind(Host())
+            except BindRefused as refused:
+                sys.exit(0 if refused.code == 5 else 1)
+            finally:
+                shutil.rmtree(folder)
+            sys.exit(1)
+            """)
+        finished = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True)
+        self.assertEqual(finished.returncode, 0, finished.stderr)
 
     def test_the_next_call_runs_after_a_failed_one(self):
         self.run_failing(FailingHost("o_sldmsp"))
