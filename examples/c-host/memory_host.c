@@ -48,9 +48,11 @@ static uint8_t* CUOPR_CALL record(void* context, int32_t id, uint32_t* size) {
   }
   /* The loan may ask for a buffer handed over shorter, or not at all, to see the refusal. */
   const int32_t given = buffer != NULL ? current->given_size[id] : GIVEN_NONE;
-  if (given == GIVEN_NONE) return *size = 0, NULL;
-  *size = given == GIVEN_WHOLE || (uint32_t)given > whole ? whole : (uint32_t)given;
-  return buffer;
+  const uint32_t handed = given == GIVEN_NONE                               ? 0
+                          : given == GIVEN_WHOLE || (uint32_t)given > whole ? whole
+                                                                            : (uint32_t)given;
+  if (size != NULL) *size = handed;
+  return given == GIVEN_NONE ? NULL : buffer;
 }
 
 static uint32_t CUOPR_CALL varcptgen(void* context, const cuopr_text* concept_code, const cuopr_text* arg2,
