@@ -8,42 +8,34 @@
 
 namespace cuopr::refhost {
 
-CaseFileInput read_case_file(const std::string& file, const std::string& program) {
-  CaseFileInput input;
-  const std::string shown = shown_message(file);
+int read_case_file(const std::string& path, const std::string& program, CaseFileCases& out) {
+  out.file = shown_message(path);
   std::string text;
   try {
-    text = read_input_file(file);
+    text = read_input_file(path);
   } catch (const std::exception& e) {
     std::cerr << program << ": " << e.what() << '\n';
-    input.status = kExitUsage;
-    return input;
+    return kExitUsage;
   }
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
-    std::cerr << program << ": " << shown << ": not JSON: " << shown_message(e.what()) << '\n';
-    input.status = kExitBadInput;
-    return input;
+    std::cerr << program << ": " << out.file << ": not JSON: " << shown_message(e.what()) << '\n';
+    return kExitBadInput;
   }
-  input.many = json.is_array();
-  const std::size_t count = input.many ? json.size() : 1;
+  out.many = json.is_array();
+  const std::size_t count = out.many ? json.size() : 1;
   for (std::size_t i = 0; i < count; ++i) {
     try {
-      input.cases.push_back(parse_case(input.many ? json[i] : json));
+      out.documents.push_back(read_case_document(out.many ? json[i] : json));
+      out.cases.push_back(parse_case(out.documents.back().case_json));
     } catch (const CaseError& e) {
-      std::cerr << program << ": " << case_place(shown, input, i) << ": " << e.what() << '\n';
-      input.cases.clear();
-      input.status = kExitBadInput;
-      return input;
+      std::cerr << program << ": " << out.where(i) << ": " << e.what() << '\n';
+      return kExitBadInput;
     }
   }
-  return input;
-}
-
-std::string case_place(const std::string& file, const CaseFileInput& input, std::size_t index) {
-  return input.many ? file + ": case " + std::to_string(index + 1) : file;
+  return kExitOk;
 }
 
 int written(int status, const std::string& program, const std::string& what) {

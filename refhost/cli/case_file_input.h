@@ -1,6 +1,6 @@
-// The cases of a command's case FILE ("-": standard input): one case, or a JSON array of
-// cases, all read before any of them runs, so that a file with a case that cannot be read
-// gives no output at all.
+// The cases of a command's case FILE ("-": standard input): a case, a golden file, or a JSON
+// array of either, all read before any of them runs, so that a file with a case that cannot
+// be read gives no output at all; and the commands' handling of standard input and output.
 #pragma once
 
 #include <functional>
@@ -9,19 +9,23 @@
 
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/case_lines.h"
+#include "refhost/cases/golden_file.h"
 
 namespace cuopr::refhost {
 
-struct CaseFileInput {
+struct CaseFileCases {
+  std::string file;   // as shown in messages
+  bool many = false;  // the file holds an array
+  std::vector<CaseDocument> documents;
   std::vector<Case> cases;
-  bool many = false;  // the file holds an array: outcomes are named "case N"
-  int status = 0;     // kExitOk, or the exit status of what could not be read (said on standard error)
+
+  // "FILE" or "FILE: case N": where messages place a case.
+  std::string where(std::size_t i) const { return file + (many ? ": case " + std::to_string(i + 1) : ""); }
 };
 
-CaseFileInput read_case_file(const std::string& file, const std::string& program);
-
-// "FILE" or "FILE: case N": where messages place the case (FILE as messages show it).
-std::string case_place(const std::string& file, const CaseFileInput& input, std::size_t index);
+// Reads and checks every case of the file; on failure says why, after the program's name, and
+// gives the exit status.
+int read_case_file(const std::string& path, const std::string& program, CaseFileCases& out);
 
 // The status, when standard output took everything written to it; kExitFailed, said (naming
 // what was written: "the outcomes"), when not.

@@ -11,7 +11,6 @@
 #include "refhost/cli/commands.h"
 #include "refhost/cli/option_checks.h"
 #include "refhost/liquidation/explain.h"
-#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -44,18 +43,17 @@ struct ExplainCaseOptions {
 Outcome run_noted(const Case& c, ModuleEntry entry) { return run_case(c, entry, keep_notes); }
 
 int explain_file(const ExplainCaseOptions& o, ModuleEntry entry) {
-  const CaseFileInput input = read_case_file(o.file, kCaseProgram);
-  if (input.status != kExitOk) return input.status;
+  CaseFileCases read;
+  if (const int status = read_case_file(o.file, kCaseProgram, read); status != kExitOk) return status;
   bool refused = false;
-  for (std::size_t i = 0; i < input.cases.size(); ++i) {
-    Outcome outcome = run_noted(input.cases[i], entry);
+  for (std::size_t i = 0; i < read.cases.size(); ++i) {
+    Outcome outcome = run_noted(read.cases[i], entry);
     if (outcome.refusal != CUOPR_REFUSAL_NONE) {
-      std::cerr << kCaseProgram << ": " << case_place(shown_message(o.file), input, i)
-                << ": the module refused the call (refusal " << outcome.refusal
+      std::cerr << kCaseProgram << ": " << read.where(i) << ": the module refused the call (refusal " << outcome.refusal
                 << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
       refused = true;
     }
-    const LoanExplanation e = explanation_of_case(input.cases[i], outcome);
+    const LoanExplanation e = explanation_of_case(read.cases[i], outcome);
     if (o.format == ExplanationFormat::json)
       std::cout << explanation_json_text(e) << '\n';
     else
@@ -111,7 +109,9 @@ void add_explain_commands(CLI::App& app, int& status) {
   auto c = std::make_shared<ExplainCaseOptions>();
   CLI::App* case_cmd =
       app.add_subcommand("explain-case", "Explain the call of each case of a case file, from the module's notes");
-  case_cmd->add_option("file", c->file, "Case file: one case or a JSON array of cases; - for standard input");
+  case_cmd->add_option("file", c->file,
+                       "Case file: a case, a golden file (description, case, expected) or a JSON array of them; "
+                       "- for standard input");
   case_cmd->add_flag("--jsonl", c->jsonl,
                      "Read one case per line on standard input, write one explanation per line (--format json)");
   add_choice(case_cmd, "--format", c->format, kFormats, "text for a person, or json: one object per case, one per line")
