@@ -71,6 +71,16 @@ for path in sys.argv[1:3]:
             sys.exit(f"FAIL: {path} has no {key} in its version resource")
     print(f"{path}: version resource {version}")
 PY
+# cuopr-host --version reads the DLL's version resource (from the native build, when there is one).
+if [ -x build/default/bin/cuopr-host ]; then
+  project_version=$(sed -n 's/^project(cuopr VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  build/default/bin/cuopr-host --version --module "$dll" | tail -n 1 |
+    grep -qx "module $dll: $project_version.0 (version resource)" ||
+    { echo "FAIL: cuopr-host --version does not read the version of $dll"; exit 1; }
+  echo "cuopr-host --version reads $project_version.0 from the version resource of cuopr.dll"
+else
+  echo "not checked: cuopr-host --version on cuopr.dll (no build/default/bin/cuopr-host; scripts/test.sh builds it first)"
+fi
 
 # --- every golden case under wine, in one wine process
 export WINEPREFIX=$PWD/$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
@@ -104,6 +114,34 @@ fi
 python3 tests/wine/golden_cases.py compare "$cases_dir" "$build/outcomes.jsonl"
 [ "$status" -eq 0 ] || exit 1
 
+# --- the notes: each case's explanation under wine, byte for byte the native build's
+native_host=build/default/bin/cuopr-host
+if [ ! -x "$native_host" ]; then
+  echo "== default: the native host, to compare the explanations with"
+  cmake --preset default > /dev/null
+  cmake --build --preset default -j "${CUOPR_JOBS:-2}" --target cuopr-host cuopr
+fi
+echo "== wine: the explanation of each case through cuopr.dll"
+native_status=0
+"$native_host" explain-case --jsonl --format json < "$build/cases.jsonl" > "$build/explanations.native.jsonl" \
+  2> "$build/explain_case.err" || native_status=$?
+# Status 9: some golden cases are refused calls, explained as such.
+if [ "$native_status" -ne 0 ] && [ "$native_status" -ne 9 ]; then
+  echo "cuopr-host explain-case ended with status $native_status:"
+  cat "$build/explain_case.err"
+  exit 1
+fi
+status=0
+timeout 600 wine "$build/bin/wine_case_host.exe" --explain < "$build/cases.jsonl" > "$build/explanations.wine.jsonl" \
+  2> "$build/wine_case_host.err" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "wine_case_host.exe --explain ended with status $status:"
+  cat "$build/wine_case_host.err"
+  exit 1
+fi
+python3 tests/wine/golden_cases.py same-lines "$cases_dir" "$build/explanations.native.jsonl" \
+  "$build/explanations.wine.jsonl"
+
 # --- two copies of cuoprhost.dll in one process: every binding refused
 echo "== wine: two copies of cuoprhost.dll"
 (cd "$build/bin" && timeout 120 wine two_copies_test.exe cuoprhost.dll) || {
@@ -116,10 +154,29 @@ import sys
 import zipfile
 
 wanted = {"cuopr.dll", "cuoprhost.dll", "libcuoprhost.dll.a", "cuoprhost.def",
-          "include/cuopr/host_api.h", "include/cuopr/records.h", "README-win32.txt"}
+          "include/cuopr/host_api.h", "include/cuopr/records.h", "README-win32.txt",
+          "examples/c-host/Makefile", "examples/c-host/README.md", "examples/c-host/main.c"}
 names = {n.removeprefix("cuopr-win32/") for n in zipfile.ZipFile(sys.argv[1]).namelist()}
+names = {n for n in names if not n.startswith("examples/c-host/") or n in wanted}
 if names != wanted:
     sys.exit(f"FAIL: {sys.argv[1]} holds {sorted(names)}, wanted {sorted(wanted)}")
 print(f"{sys.argv[1]}: {', '.join(sorted(names))}")
 PY
+# --- the example C host, built from the unzipped zip alone, under wine: every golden case
+echo "== wine: the example C host, built from cuopr-win32.zip alone"
+unzipped=$PWD/$build/example-from-zip
+rm -rf "$unzipped"
+python3 -m zipfile -e "$build/cuopr-win32.zip" "$unzipped"
+example=$unzipped/cuopr-win32/examples/c-host
+make -C "$example" windows CUOPR_WIN32="$unzipped/cuopr-win32" CFLAGS="-O2 -Werror" > "$build/example.log" ||
+  { cat "$build/example.log"; echo "FAIL: the example C host does not build from the zip"; exit 1; }
+cp "$example/cuopr_c_host.exe" "$unzipped/cuopr-win32/"  # beside the DLLs, as a host is installed
+python3 tests/c_host/golden_loans.py lines "$cases_dir" > "$build/loans.txt"
+status=0
+timeout 600 wine "$unzipped/cuopr-win32/cuopr_c_host.exe" < "$build/loans.txt" > "$build/c_host_outcomes.jsonl" \
+  2> "$build/c_host.err" || status=$?
+# The golden cases that the module refuses make its status 9.
+[ "$status" -eq 9 ] || { cat "$build/c_host.err"; echo "FAIL: cuopr_c_host.exe ended with status $status, not 9"; exit 1; }
+python3 tests/c_host/golden_loans.py compare "$cases_dir" "$build/c_host_outcomes.jsonl" "the C host under wine"
+
 echo "== windows: all passed in $((SECONDS - started)) s"

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
 
 #include "refhost/exit_status.h"
 
@@ -15,5 +17,10 @@ void add_init_command(CLI::App& app, int& status);
 void add_demo_command(CLI::App& app, int& status);
 void add_copy_command(CLI::App& app, int& status);
 void add_import_command(CLI::App& app, int& status);
+// explain and explain-case.
+void add_explain_commands(CLI::App& app, int& status);
+
+// cuopr-host --version [--module PATH], given the arguments after --version; the exit status.
+int run_version_command(const std::vector<std::string>& args);
 
 }  // namespace cuopr::refhost

@@ -141,6 +141,35 @@ TEST(BothEngines, AGeneratedPayrollWithTiesGivesTheSameBytes) {
   expect_same_on_both(db);
 }
 
+// One employee's run replaces only that employee's rows, and explain tells the same on both.
+TEST(BothEngines, OneEmployeesRunAndItsExplanationAreTheSame) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  fs::copy_file(demo_database(600), file);
+  const PgTestDatabase server;
+  copy_to_server(file, server.uri());
+  for (const std::string& db : {file, server.uri()})
+    ASSERT_EQ(run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit"}).status, 0);
+  const std::string others = "SELECT * FROM RESULTS WHERE EMPLEADO <> 'E00009' ORDER BY EMPLEADO, N_PRESTAMO, SEQ";
+  const std::string others_before = query_text(file, others);
+  ASSERT_EQ(pg_query_text(server.uri(), others), others_before);
+  const std::string cut = "UPDATE BALANCES SET Saldo = 100.25";
+  run_sql(file, cut);
+  pg_run_sql(server.uri(), cut);
+  std::vector<CommandResult> runs, explanations;
+  for (const std::string& db : {file, server.uri()}) {
+    runs.push_back(run_host({"liquidate", "--db", db, "--period", "2024-01", "--employee", "E00009", "--commit"}));
+    EXPECT_EQ(runs.back().status, 0) << runs.back().err;
+    explanations.push_back(run_host({"explain", "--db", db, "--period", "2024-01", "--employee", "E00009"}));
+    EXPECT_EQ(explanations.back().status, 0) << explanations.back().err;
+  }
+  EXPECT_EQ(runs[1].out, runs[0].out);
+  EXPECT_NE(explanations[0].out.find("Posted: K06"), std::string::npos) << explanations[0].out;
+  EXPECT_EQ(explanations[1].out, explanations[0].out);
+  EXPECT_EQ(pg_query_text(server.uri(), kResults), query_text(file, kResults));
+  EXPECT_EQ(pg_query_text(server.uri(), others), others_before);
+}
+
 // Without the table LIB the statement fails for every loan: each is left without its
 // movements, and its statement is on the clipboard.
 TEST(BothEngines, AStatementThatFailsPutsTheSameTextsOnTheClipboard) {

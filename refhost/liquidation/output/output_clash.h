@@ -16,6 +16,7 @@ struct OutputNames {
   std::string out;  // empty: the rows go to standard output
   std::string trace;
   std::string clipboard;
+  std::string explain;
 };
 
 // What is wrong, when anything is.

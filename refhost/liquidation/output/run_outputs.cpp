@@ -13,6 +13,7 @@ RunOutputs::RunOutputs(const LiquidationOptions& o, std::vector<std::string>& no
   rows_ = open_run_output(o.out_path, notes);
   if (!o.trace_path.empty()) trace_ = open_run_output(o.trace_path, notes);
   if (!o.clipboard_path.empty()) clipboard_ = open_run_output(o.clipboard_path, notes);
+  if (!o.explain_path.empty()) explanations_ = open_run_output(o.explain_path, notes);
   row_writer_.emplace(o.format, *rows_);
 }
 
@@ -25,6 +26,7 @@ void RunOutputs::add(const Loan& loan, const LoanResult& result) {
       trace_->write(record);
       trace_->write("\n");
     }
+  if (explanations_) explanations_->write(result.explanation);
   for (const auto& text : result.clipboard) {
     if (clipboard_) {
       clipboard_->write(text);
@@ -38,7 +40,7 @@ void RunOutputs::add(const Loan& loan, const LoanResult& result) {
 
 std::vector<RunOutput*> RunOutputs::all() {
   std::vector<RunOutput*> outputs;
-  for (auto* output : {trace_.get(), clipboard_.get(), rows_.get()})
+  for (auto* output : {trace_.get(), clipboard_.get(), explanations_.get(), rows_.get()})
     if (output != nullptr) outputs.push_back(output);
   return outputs;
 }

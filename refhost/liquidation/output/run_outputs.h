@@ -1,6 +1,6 @@
-// The outputs of one run together: the rows (to --out or standard output), the trace and the
-// clipboard texts, each written loan by loan in loan order as the loans come in, and the
-// totals for the summary. Nothing of a loan is held once it is written.
+// The outputs of one run together: the rows (to --out or standard output), the trace, the
+// clipboard texts and the explanations, each written loan by loan in loan order as the loans
+// come in, and the totals for the summary. Nothing of a loan is held once it is written.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +45,7 @@ public:
 private:
   std::vector<RunOutput*> all();
 
-  std::unique_ptr<RunOutput> rows_, trace_, clipboard_;
+  std::unique_ptr<RunOutput> rows_, trace_, clipboard_, explanations_;
   std::optional<RowWriter> row_writer_;
   RowTotals totals_;
   std::size_t trace_records_ = 0;

@@ -39,6 +39,9 @@ public:
 
   // Tells the routines' source that the loans [first, end) come next.
   void expect(std::size_t first, std::size_t end);
+  // From now on each result holds the module's notes of its call.
+  void keep_notes() { session_.keep_notes(); }
+
   // Nothing when the user ended the program at a stop prompt during the call.
   std::optional<LoanResult> run(std::size_t loan);
 

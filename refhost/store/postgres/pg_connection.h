@@ -62,7 +62,7 @@ class PgParams {
 public:
   PgParams& text(std::string_view value);
   PgParams& null();
-  int count() const { return static_cast<int>(values_.size()); }
+  int count() const { return static_cast<int>(texts_.size()); }
   const char* const* values();
 
 private:
