@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "refhost/files/file_digest.h"
 #include "refhost/liquidation/check/checked_payroll.h"
 #include "refhost/liquidation/check/finite_rows.h"
 #include "refhost/liquidation/output/output_clash.h"
@@ -23,6 +24,7 @@
 #include "refhost/store/run_results.h"
 #include "refhost/store/store.h"
 #include "refhost/text/sql_quote.h"
+#include "refhost/text/utc_time.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -30,15 +32,36 @@ namespace {
 void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
 
 std::string committed_text(const CommitCounts& c) {
-  return std::to_string(c.rows_stored) + " rows in RESULTS (" + std::to_string(c.rows_replaced) +
-         " replaced), F_Ult_Int / Per_I written back for " + std::to_string(c.loans_written_back) + " loans";
+  return "run " + std::to_string(c.run) + ": " + std::to_string(c.rows_stored) + " rows in RESULTS (" +
+         std::to_string(c.rows_replaced) + " replaced), F_Ult_Int / Per_I written back for " +
+         std::to_string(c.loans_written_back) + " loans";
+}
+
+// What the commit records of the run besides its rows.
+RunRecord run_record(const LiquidationOptions& o, const Payroll& payroll, const FileDigest& module,
+                     const RowTotals& totals, std::size_t left_out) {
+  RunRecord r;
+  r.period = payroll.period.id;
+  r.employee = o.employee;
+  r.module_path = module.path;
+  r.module_bytes = module.bytes;
+  r.module_sha256 = module.sha256;
+  r.host_version = CUOPR_HOST_VERSION;
+  r.loans = payroll.loans.size();
+  r.rows = totals.rows();
+  r.left_out = left_out;
+  for (const auto& [code, t] : totals.by_concept()) r.totals.push_back({code, t.rows, t.total});
+  return r;
 }
 
 // In one transaction, or not at all.
-CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll, const RunResults& results) {
+CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll, const RunResults& results,
+                            RunRecord record) {
   const std::unique_ptr<Store> store = open_store({o.db_path, false});
   const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results.loan(i));
+  record.committed_at = utc_time_now();
+  commit->record_run(record);
   return commit->commit();
 }
 
@@ -56,8 +79,11 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::clashing_outputs;
   }
   ModuleEntry entry = nullptr;
+  FileDigest module;
   try {
-    entry = load_module(o.module_path.empty() ? default_module_path() : o.module_path);
+    const std::string module_path = o.module_path.empty() ? default_module_path() : o.module_path;
+    entry = load_module(module_path);
+    module = digest_of_file(module_path);
   } catch (const std::exception& e) {
     say(e.what());
     return LiquidationEnd::no_module;
@@ -109,7 +135,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   check_interrupt();
   std::optional<CommitCounts> committed;
   if (stored) {
-    committed = commit_results(o, payroll, *stored);
+    committed = commit_results(o, payroll, *stored, run_record(o, payroll, module, outputs.totals(), left_out));
     outputs.keep_if_not_placed();
   }
   const RunOutputs::Placing placing = outputs.put_in_place();
