@@ -49,6 +49,9 @@ void add_liquidate_command(CLI::App& app, int& status) {
           std::map<std::string, SqlErrorAnswer>{{"end", SqlErrorAnswer::end}, {"go-on", SqlErrorAnswer::go_on}}))
       ->default_str("end");
   cmd->add_option("--clipboard", o->clipboard_path, "Write the texts placed on the clipboard to FILE");
+  cmd->add_option("--report", o->report_path,
+                  "Write the run's report to FILE: one self-contained HTML page (and companion pages for a large "
+                  "payroll)");
   cmd->add_flag("--skip-invalid", o->skip_invalid, "Leave out the loans with bad data instead of stopping");
   cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
   cmd->callback([o, employee, cmd, &status] {

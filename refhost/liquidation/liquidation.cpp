@@ -74,7 +74,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say("standard output is closed, and the rows have nowhere else to go (--out FILE); nothing was run");
     return LiquidationEnd::clashing_outputs;
   }
-  if (const auto clash = output_clash({o.db_path, o.out_path, o.trace_path, o.clipboard_path})) {
+  if (const auto clash = output_clash({o.db_path, o.out_path, o.trace_path, o.clipboard_path, o.report_path})) {
     say(*clash + "; nothing was run");
     return LiquidationEnd::clashing_outputs;
   }
@@ -105,7 +105,16 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say(o.employee ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP" : "no loans in MSP");
 
   std::vector<std::string> notes;
-  RunOutputs outputs(o, notes);
+  std::optional<ReportFacts> report;
+  if (!o.report_path.empty()) {
+    report = facts_of_run(payroll);
+    report->employee = o.employee;
+    report->committed = o.commit;
+    report->module = module;
+    report->host_version = CUOPR_HOST_VERSION;
+    report->left_out = left_out;
+  }
+  RunOutputs outputs(o, payroll, std::move(report), notes);
   for (const auto& note : notes) say(note);
   std::optional<RunResults> stored;
   if (o.commit) stored.emplace();
@@ -157,6 +166,12 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.trace_records = outputs.trace_records();
   std::cerr << run_summary(payroll, outputs.totals(), figures);
   if (!o.trace_path.empty()) std::cerr << "  trace: " << o.trace_path << '\n';
+  if (!o.report_path.empty()) {
+    std::cerr << "  report: " << o.report_path;
+    if (outputs.report_pages() > 0)
+      std::cerr << " (and " << outputs.report_pages() << " companion pages of its loans beside it)";
+    std::cerr << '\n';
+  }
   if (prompt.failures() > 0)
     std::cerr << "  the statement on LIB failed for " << prompt.failures()
               << " loans; the run went on without their movements\n";

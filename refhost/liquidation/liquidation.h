@@ -26,6 +26,7 @@ struct LiquidationOptions {
   std::string out_path;        // empty: standard output
   std::string trace_path;      // empty: no trace file
   std::string clipboard_path;  // empty: clipboard texts go to standard error
+  std::string report_path;     // empty: no report
   std::string module_path;     // empty: next to the program
   bool commit = false;
   bool skip_invalid = false;

@@ -79,7 +79,8 @@ std::array<std::uint8_t, 32> Sha256::finish() {
   std::array<std::uint8_t, 72> tail{};
   tail[0] = 0x80;
   const std::size_t zeros = (pending_size_ < 56 ? 56 : 120) - pending_size_;
-  for (int i = 0; i < 8; ++i) tail[zeros + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  for (int i = 0; i < 8; ++i)
+    tail[zeros + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
   add(std::string_view(reinterpret_cast<const char*>(tail.data()), zeros + 8));
   std::array<std::uint8_t, 32> digest{};
   for (int i = 0; i < 8; ++i)

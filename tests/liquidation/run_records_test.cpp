@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kRuns =
-    "SELECT RUN, PERIODO, quote(EMPLEADO), Loans, Rows_Posted, Left_Out, Module_Bytes FROM LIQUIDATION_RUNS ORDER BY RUN";
+    "SELECT RUN, PERIODO, quote(EMPLEADO), Loans, Rows_Posted, Left_Out, Module_Bytes FROM LIQUIDATION_RUNS ORDER BY "
+    "RUN";
 
 CommandResult liquidate(const std::string& db, std::vector<std::string> more) {
   std::vector<std::string> args{"liquidate", "--db", db, "--period", "2024-01"};
@@ -42,8 +43,8 @@ TEST(RunRecords, EachCommitRecordsItsRunAndTotals) {
   EXPECT_NE(first.err.find("committed: run 1: "), std::string::npos) << first.err;
   const auto rows = parse_csv_rows(read_file(f.path("rows.csv")));
   const std::uintmax_t module_bytes = fs::file_size(CUOPR_MODULE_PATH);
-  EXPECT_EQ(query_text(db, kRuns), "1|2024-01|NULL|5|" + std::to_string(rows.size()) + "|0|" +
-                                       std::to_string(module_bytes) + "\n");
+  EXPECT_EQ(query_text(db, kRuns),
+            "1|2024-01|NULL|5|" + std::to_string(rows.size()) + "|0|" + std::to_string(module_bytes) + "\n");
 
   // Each concept's rows and total, as the CSV adds them up in loan order.
   std::map<std::string, std::pair<std::size_t, double>> expected;
