@@ -8,6 +8,7 @@
 #define CUOPR_HOSTLIB_BUILD
 #include "cuopr/host_api.h"
 #include "host/host_table_check.h"
+#include "hostlib/other_copies.h"
 
 static _Atomic(const cuopr_host_api*) bound_table = NULL;
 
@@ -33,6 +34,7 @@ int32_t CUOPR_CALL cuopr_host_bind(const cuopr_host_api* api) {
     const int32_t code = cuopr_host_table_check(api);
     if (code != CUOPR_BIND_OK) return code;
   }
+  if (api != NULL && cuopr_other_copy_loaded()) return CUOPR_BIND_SECOND_COPY;
   if (take_table(BINDING) != IDLE) return CUOPR_BIND_DURING_CALL;
   atomic_store_explicit(&bound_table, api, memory_order_release);
   give_table_back();
@@ -52,6 +54,9 @@ const char* CUOPR_CALL cuopr_host_bind_message(int32_t code) {
       return "host and module have incompatible numeric types: REAL must be an 8-byte double "
              "and LONG a 4-byte integer";
     case CUOPR_BIND_DURING_CALL: return "a call of CUOPR@F is running: bind the host table before or after it";
+    case CUOPR_BIND_SECOND_COPY:
+      return "another copy of cuoprhost is loaded in this process: the module would not see a table bound "
+             "through this one; load cuoprhost once, the file beside the module";
     default: return "unknown result of cuopr_host_bind";
   }
 }

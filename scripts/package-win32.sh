@@ -20,7 +20,7 @@ files = [
     ("build/mingw32/bin/cuopr.dll", "cuopr.dll"),
     ("build/mingw32/bin/cuoprhost.dll", "cuoprhost.dll"),
     ("build/mingw32/libcuoprhost.dll.a", "libcuoprhost.dll.a"),
-    ("build/mingw32/cuoprhost.def", "cuoprhost.def"),
+    ("hostlib/cuoprhost.def", "cuoprhost.def"),
     ("include/cuopr/host_api.h", "include/cuopr/host_api.h"),
     ("include/cuopr/records.h", "include/cuopr/records.h"),
     ("packaging/README-win32.txt", "README-win32.txt"),

@@ -47,6 +47,31 @@ for binary in "$dll" "$build/bin/cuoprhost.dll" "$build/bin/wine_case_host.exe";
 done
 [ "$imports_ok" -eq 1 ] || exit 1
 
+# --- cuoprhost.dll exports what cuoprhost.def lists, and the def makes an import library
+def_exports=$(sed -n '/^EXPORTS/,$p' hostlib/cuoprhost.def | sed -n 's/^ \+\([A-Za-z_][A-Za-z0-9_]*\).*/\1/p' | sort)
+dll_exports=$($objdump -p "$build/bin/cuoprhost.dll" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)
+if [ "$def_exports" != "$dll_exports" ]; then
+  echo "FAIL: cuoprhost.dll exports ($(echo $dll_exports)) differ from cuoprhost.def ($(echo $def_exports))"
+  exit 1
+fi
+dlltool=$(command -v llvm-dlltool || command -v i686-w64-mingw32-dlltool)
+"$dlltool" -m i386 -d hostlib/cuoprhost.def -l "$build/cuoprhost-from-def.lib" ||
+  { echo "FAIL: $dlltool cannot make an import library from cuoprhost.def"; exit 1; }
+echo "cuoprhost.def: $(echo $def_exports | wc -w) exports, as the DLL's; $(basename "$dlltool") makes its import library"
+
+# --- both DLLs carry a version resource: file and product version, description
+python3 - "$dll" "$build/bin/cuoprhost.dll" "$(sed -n 's/^project(cuopr VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" <<'PY'
+import sys
+version = sys.argv[3] + ".0"
+for path in sys.argv[1:3]:
+    data = open(path, "rb").read()
+    for key in ("VS_VERSION_INFO", "FileVersion", "ProductVersion", "FileDescription", version, "CUOPR"):
+        if key.encode("utf-16-le") not in data:
+            sys.exit(f"FAIL: {path} has no {key} in its version resource")
+    print(f"{path}: version resource {version}")
+PY
+
 # --- every golden case under wine, in one wine process
 export WINEPREFIX=$PWD/$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
 # No Mono or Gecko: a console program needs neither, and their install would ask for them.
@@ -78,6 +103,11 @@ if [ "$status" -ne 0 ]; then
 fi
 python3 tests/wine/golden_cases.py compare "$cases_dir" "$build/outcomes.jsonl"
 [ "$status" -eq 0 ] || exit 1
+
+# --- two copies of cuoprhost.dll in one process: every binding refused
+echo "== wine: two copies of cuoprhost.dll"
+(cd "$build/bin" && timeout 120 wine two_copies_test.exe cuoprhost.dll) || {
+  echo "FAIL: two_copies_test.exe"; exit 1; }
 
 # --- the release zip
 bash scripts/package-win32.sh

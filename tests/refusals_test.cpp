@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,14 @@ void place(const Case& c, HostSession& session) {
   std::copy(c.tnm.begin(), c.tnm.end(), r.tnm.begin());
   session.record_sizes = c.record_sizes;
 }
+
+// A loan placed in the calling thread's records, with a session that answers from it.
+struct PlacedLoan {
+  explicit PlacedLoan(Case loan) : c(std::move(loan)) { place(c, session); }
+  Case c;
+  CaseAnswers answers{c};
+  HostSession session{answers};
+};
 
 TEST(Refusals, EveryCodeHasItsOwnMessage) {
   std::vector<std::int32_t> codes = {CUOPR_REFUSED_NOT_BOUND,     CUOPR_REFUSED_TABLE_VERSION,
@@ -115,10 +124,8 @@ TEST(Refusals, ATableChangedAfterBindingIsRefusedAndNothingChanges) {
   std::mt19937 random(7);
   for (const auto& change : kTableChanges) {
     SCOPED_TRACE(change.what);
-    const Case c = posting_case();
-    CaseAnswers answers(c);
-    HostSession session(answers);
-    place(c, session);
+    PlacedLoan loan(posting_case());
+    HostSession& session = loan.session;
     ThreadRecords& r = thread_records();
     for (auto& b : r.rru) b = static_cast<std::uint8_t>(random());
     for (auto& b : session.entry_buffer) b = static_cast<std::uint8_t>(random());
@@ -143,9 +150,8 @@ TEST(Refusals, ATableChangedAfterBindingIsRefusedAndNothingChanges) {
 TEST(Refusals, AShortRecordIsToldToTheRefusedEntryAndTheNextCallRuns) {
   Case c = posting_case();
   c.record_sizes = {{CUOPR_RECORD_HSL, CUOPR_HSL_MIN_SIZE - 1}};
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(c);
+  HostSession& session = loan.session;
   HostSession::Binding binding(session);
   module_entry()();
   EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSED_SHORT_RECORD + CUOPR_RECORD_HSL);
@@ -161,10 +167,8 @@ TEST(Refusals, AShortRecordIsToldToTheRefusedEntryAndTheNextCallRuns) {
 }
 
 TEST(Refusals, AVersionOneTableStillRunsAndIsNeverToldOfARefusal) {
-  Case c = posting_case();
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(posting_case());
+  HostSession& session = loan.session;
   session.table.version = 1;
   session.table.size = CUOPR_HOST_API_V1_SIZE;
   HostSession::Binding binding(session);
@@ -200,10 +204,8 @@ std::uint8_t CUOPR_CALL o_cnshsl_binding(void* context) {
 }
 
 TEST(Refusals, ACallFromInsideAnEntryIsRefusedAndTheOuterCallPostsOnce) {
-  Case c = posting_case();
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(posting_case());
+  HostSession& session = loan.session;
   session_o_cnshsl = session.table.o_cnshsl;
   session.table.o_cnshsl = o_cnshsl_calling_the_module;
   {
@@ -221,10 +223,8 @@ TEST(Refusals, ACallFromInsideAnEntryIsRefusedAndTheOuterCallPostsOnce) {
 }
 
 TEST(Refusals, BindingDuringACallIsRefusedAndTheCallKeepsItsTable) {
-  Case c = posting_case();
-  CaseAnswers answers(c);
-  HostSession session(answers);
-  place(c, session);
+  PlacedLoan loan(posting_case());
+  HostSession& session = loan.session;
   session_o_cnshsl = session.table.o_cnshsl;
   session.table.o_cnshsl = o_cnshsl_binding;
   inner_session = &session;

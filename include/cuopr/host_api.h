@@ -22,8 +22,8 @@
  *   entry returns, with one exception: the statement of lib_sql stays valid and unchanged
  *   until CUOPR@F returns, so a host may run it as late as the first lib_next.
  * - A routine that answers a text writes at most `capacity` bytes of it into `out` (which
- *   is NULL when capacity is 0) and returns the answer's full length; the module keeps only
- *   what fits, and then only what the field that stores it holds. Capacities the module offers:
+ *   may be NULL when capacity is 0) and returns the answer's full length; the module keeps
+ *   only what fits, and then only what the field that stores it holds. Capacities offered:
  *     varcptgen, leervsv   5 bytes; kept: 5 of "MSP:BaseDev", 4 of "MSP:Debug" and
  *                          "MSP:DebugInt" (fixed texts), 4 of "MSP:TipoCuota" and
  *                          "MSP:TpCalcInt" (NUL texts of 5); the rest is cut, silently, as
@@ -37,6 +37,17 @@
  *   blanks.
  * - A record buffer that `record` answers must stay valid, at the size it reported, until
  *   CUOPR@F returns; the module looks each one up again at every step of a call.
+ *
+ * Loading: the module imports the host-side library by name: libcuopr.so finds libcuoprhost.so
+ * beside itself (its RUNPATH is $ORIGIN); cuopr.dll takes the cuoprhost.dll already loaded in
+ * the process, or else the one that Windows' search finds (its own folder first when it is
+ * loaded with LoadLibraryExA(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH)). The table must be
+ * bound through that same file, so a host loads the library once, from the module's folder:
+ * it links against that file (or loads it by that path) before it loads the module, or it
+ * loads the module first and finds cuopr_host_bind through it (on ELF dlsym(module,
+ * "cuopr_host_bind"); on Windows GetProcAddress(GetModuleHandleA("cuoprhost.dll"), ...)).
+ * While a second copy of the library is loaded in the process, cuopr_host_bind refuses every
+ * table (CUOPR_BIND_SECOND_COPY): a table bound in one copy is not seen through the other.
  *
  * Threads: one call at a time in the whole process. The queue's entry buffer is one for the
  * process, so a host never runs CUOPR@F on two threads at once, nor calls it from inside one
@@ -193,6 +204,7 @@ typedef struct cuopr_host_api {
 #define CUOPR_BIND_OLD_VERSION 2   /* version 0, or size below that of the table of its version */
 #define CUOPR_BIND_NUMERIC_TYPES 3 /* real_size or long_size differ from the module's */
 #define CUOPR_BIND_DURING_CALL 4   /* a call of CUOPR@F is running: bind before or after it */
+#define CUOPR_BIND_SECOND_COPY 5   /* another copy of cuoprhost is loaded in the process */
 
 /* Binds the host's table for the whole process (NULL unbinds). The table is used in place and
  * must stay valid while it is bound. Returns CUOPR_BIND_OK, or a code that

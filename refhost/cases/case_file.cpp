@@ -10,6 +10,7 @@
 #include "host/storage_forms.h"
 #include "refhost/session/date_text.h"
 #include "refhost/text/hex_text.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -62,7 +63,7 @@ double parse_amount(const json& j, const std::string& path) {
     if (s == "-inf") return -std::numeric_limits<double>::infinity();
   }
   throw CaseError(path, "expected an amount (a number, or \"nan\", \"inf\", \"-inf\"), got " +
-                            (j.is_string() ? "\"" + j.get<std::string>() + "\"" : type_name(j)));
+                            (j.is_string() ? quoted_text(j.get_ref<const std::string&>()) : type_name(j)));
 }
 
 // A whole number, also when written with a fraction of zero (30.0). Every LONG, and every
@@ -75,10 +76,23 @@ std::int32_t parse_long(const json& j, const std::string& path) {
   return static_cast<std::int32_t>(v);
 }
 
+// A value as a message shows it: a string quoted, anything else as JSON; cut when long.
+std::string shown_json(const json& j) {
+  return j.is_string() ? quoted_text(j.get_ref<const std::string&>()) : shown_message(j.dump(), kShownBytes);
+}
+
+// A text: a string, or {"hex": "..."} for bytes that are no UTF-8, as the outcomes write them.
+std::string read_text(const json& j, const std::string& path, const char* or_else = "") {
+  auto text = text_of_json(j);
+  if (!text)
+    throw CaseError(path, std::string("expected a text (a string, or {\"hex\": \"...\"} for bytes that are no UTF-8)") +
+                              or_else + ", got " + (j.is_object() ? "an object of other keys" : type_name(j)));
+  return std::move(*text);
+}
+
 std::string parse_text(const json& j, const std::string& path, std::uint32_t width) {
   if (j.is_null()) return {};
-  if (!j.is_string()) throw CaseError(path, "expected a text, got " + type_name(j));
-  const auto& s = j.get_ref<const std::string&>();
+  const std::string s = read_text(j, path);
   if (s.size() > width - 1)
     throw CaseError(path, "text of " + std::to_string(s.size()) + " bytes is longer than its field (at most " +
                               std::to_string(width - 1) + ")");
@@ -90,10 +104,10 @@ DateBytes parse_iso_date(const std::string& s, const std::string& path) {
   DateBytes out{};
   switch (parse_date_text(s, out)) {
     case DateTextResult::valid: return out;
-    case DateTextResult::malformed: throw CaseError(path, "expected a date \"YYYY-MM-DD\", got \"" + s + "\"");
+    case DateTextResult::malformed: throw CaseError(path, "expected a date \"YYYY-MM-DD\", got " + quoted_text(s));
     case DateTextResult::no_such_date: break;
   }
-  throw CaseError(path, "\"" + s + "\" is no valid date");
+  throw CaseError(path, quoted_text(s) + " is no valid date");
 }
 
 DateBytes parse_date(const json& j, const std::string& path) {
@@ -125,13 +139,11 @@ Bytes parse_hex(const json& j, const std::string& path, std::size_t size) {
   if (s.size() / 2 > size)
     throw CaseError(path, "hex text of " + std::to_string(s.size() / 2) + " bytes is longer than the buffer (" +
                               std::to_string(size) + " bytes)");
-  for (std::size_t i = 0; i < s.size() / 2; ++i) {
-    unsigned byte = 0;
-    const auto [p, ec] = std::from_chars(s.data() + 2 * i, s.data() + 2 * i + 2, byte, 16);
-    if (ec != std::errc{} || p != s.data() + 2 * i + 2)
-      throw CaseError(path, "\"" + s.substr(2 * i, 2) + "\" at byte " + std::to_string(i) + " is no hex byte");
-    out[i] = static_cast<std::uint8_t>(byte);
-  }
+  std::size_t bad = 0;
+  const auto bytes = bytes_of_hex(s, &bad);
+  if (!bytes)
+    throw CaseError(path, quoted_text(s.substr(2 * bad, 2)) + " at byte " + std::to_string(bad) + " is no hex byte");
+  std::copy(bytes->begin(), bytes->end(), out.begin());
   return out;
 }
 
@@ -169,8 +181,7 @@ std::string clipped(const std::string& s) { return std::string(clip(s)); }
 
 std::optional<std::string> parse_optional_text(const json& j, const std::string& path) {
   if (j.is_null()) return std::nullopt;
-  if (!j.is_string()) throw CaseError(path, "expected a text or null, got " + type_name(j));
-  return j.get<std::string>();
+  return read_text(j, path, " or null");
 }
 
 LibRow parse_lib_row(const json& j, const std::string& path) {
@@ -221,7 +232,8 @@ std::vector<GivenRecordSize> parse_record_sizes(const json& j) {
       continue;
     }
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() > full)
-      throw CaseError(path, "expected a size of 0 to " + std::to_string(full) + " bytes or null, got " + value.dump());
+      throw CaseError(path,
+                      "expected a size of 0 to " + std::to_string(full) + " bytes or null, got " + shown_json(value));
     sizes.push_back({id, value.get<std::uint32_t>()});
   }
   return sizes;
@@ -291,7 +303,7 @@ void read_stop_answer(const json& value, const std::string& key, Case& c) {
   else if (value == "end")
     c.stop_answer_end = true;
   else if (!value.is_null())
-    throw CaseError(key, "expected \"go_on\" or \"end\", got " + value.dump());
+    throw CaseError(key, "expected \"go_on\" or \"end\", got " + shown_json(value));
 }
 
 void read_nothing(const json&, const std::string&, Case&) {}

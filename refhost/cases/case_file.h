@@ -15,14 +15,17 @@
 #include "refhost/session/host_session.h"
 #include "refhost/session/queue_row.h"
 #include "refhost/text/json_text.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 
-// A case that cannot be read: the key path at fault and what is wrong with it.
+// A case that cannot be read: the key path at fault and what is wrong with it. The message
+// shows the path as messages show outside values (its keys are the case's own).
 class CaseError : public std::runtime_error {
 public:
   CaseError(std::string key, const std::string& problem)
-      : std::runtime_error(key.empty() ? problem : key + ": " + problem), key_(std::move(key)) {}
+      : std::runtime_error(key.empty() ? problem : shown_message(key, 4 * kShownBytes) + ": " + problem),
+        key_(std::move(key)) {}
   const std::string& key() const { return key_; }
 
 private:

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <string>
 
+#include "refhost/text/shown_text.h"
+
 namespace cuopr::refhost {
 
 CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
@@ -15,7 +17,14 @@ CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& e
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     std::string error;
     try {
-      const Case c = parse_case(nlohmann::json::parse(line));
+      // Any fault of the parser (a number beyond a double among them) is the line's, not JSON.
+      nlohmann::json json;
+      try {
+        json = nlohmann::json::parse(line);
+      } catch (const nlohmann::json::exception& e) {
+        throw CaseError("", "not JSON: " + shown_message(e.what()));
+      }
+      const Case c = parse_case(json);
       const Outcome outcome = run(c);
       if (outcome.refusal != CUOPR_REFUSAL_NONE) {
         err << program << ": line " << number << ": the module refused the call (refusal " << outcome.refusal
@@ -24,8 +33,6 @@ CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& e
       }
       out << dump_json(outcome_json(outcome), -1) << '\n';
       continue;
-    } catch (const nlohmann::json::parse_error& e) {
-      error = "line " + std::to_string(number) + ": not JSON: " + e.what();
     } catch (const CaseError& e) {
       error = "line " + std::to_string(number) + ": " + e.what();
     }

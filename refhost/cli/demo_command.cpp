@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "refhost/cli/commands.h"
+#include "refhost/cli/option_checks.h"
 #include "refhost/demo/demo_payroll.h"
 #include "refhost/files/temporary_file.h"
 #include "refhost/store/sqlite/database.h"
@@ -60,7 +61,7 @@ void add_demo_command(CLI::App& app, int& status) {
   CLI::App* cmd = app.add_subcommand("demo", "Write a demo payroll (period 2024-01) into a new database");
   cmd->add_option("--db", o->path, "The database file to create")->required();
   cmd->add_option("--employees", o->employees, "How many employees")
-      ->check(CLI::Range(1, 10000000))
+      ->check(decimal_in(1, 10000000))
       ->default_str("1000");
   cmd->callback([o, &status] { status = write_demo(*o); });
 }

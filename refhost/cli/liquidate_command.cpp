@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "refhost/cli/commands.h"
+#include "refhost/cli/option_checks.h"
 #include "refhost/liquidation/liquidation.h"
 
 namespace cuopr::refhost {
@@ -17,6 +18,9 @@ int exit_status(LiquidationEnd end) {
     case LiquidationEnd::no_module: return kExitModule;
     case LiquidationEnd::ended: return kExitEnded;
     case LiquidationEnd::failed: return kExitFailed;
+    case LiquidationEnd::skipped: return kExitSkipped;
+    case LiquidationEnd::empty: return kExitEmpty;
+    case LiquidationEnd::refused: return kExitRefused;
     case LiquidationEnd::clashing_outputs: return kExitUsage;
   }
   return kExitFailed;
@@ -32,28 +36,29 @@ void add_liquidate_command(CLI::App& app, int& status) {
   cmd->add_option("--db", o->db_path, "The host's SQLite database")->required();
   cmd->add_option("--period", o->period, "The payroll period (CPR.PERIODO)")->required();
   cmd->add_option("--employee", *employee, "Only this employee's loans (MSP.EMPLEADO)");
-  cmd->add_option("--format", o->format, "Rows as csv (employee,loan,concept,amount) or json")
-      ->transform(
-          CLI::CheckedTransformer(std::map<std::string, RowFormat>{{"csv", RowFormat::csv}, {"json", RowFormat::json}}))
+  add_choice(cmd, "--format", o->format, {{"csv", RowFormat::csv}, {"json", RowFormat::json}},
+             "Rows as csv (employee,loan,concept,amount) or json")
       ->default_str("csv");
   cmd->add_option("--out", o->out_path, "Write the rows to FILE (default: standard output)");
-  cmd->add_option("--trace", o->trace_path, "Write the RRU trace to FILE, one 1500-character record per line");
+  cmd->add_option("--trace", o->trace_path, "Write the RRU trace to FILE, one 1500-byte record per line");
   cmd->add_flag("--commit", o->commit,
                 "Store the rows in RESULTS and write back MSP.F_Ult_Int / MSP.Per_I, in one transaction");
   cmd->add_option("--jobs", o->jobs, "Worker processes, each taking runs of loans as it is free")
-      ->check(CLI::Range(1u, 256u))
+      ->check(decimal_in(1, 256))
       ->default_str("1");
-  cmd->add_option("--on-sql-error", o->on_sql_error,
-                  "The answer at a stop prompt when there is no terminal to ask: end or go-on")
-      ->transform(CLI::CheckedTransformer(
-          std::map<std::string, SqlErrorAnswer>{{"end", SqlErrorAnswer::end}, {"go-on", SqlErrorAnswer::go_on}}))
+  add_choice(cmd, "--on-sql-error", o->on_sql_error, {{"end", SqlErrorAnswer::end}, {"go-on", SqlErrorAnswer::go_on}},
+             "The answer at a stop prompt when there is no terminal to ask: end or go-on")
       ->default_str("end");
   cmd->add_option("--clipboard", o->clipboard_path, "Write the texts placed on the clipboard to FILE");
   cmd->add_option("--report", o->report_path,
                   "Write the run's report to FILE: one self-contained HTML page (and companion pages for a large "
                   "payroll)");
-  cmd->add_flag("--skip-invalid", o->skip_invalid, "Leave out the loans with bad data instead of stopping");
-  cmd->add_option("--module", o->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_flag("--skip-invalid", o->skip_invalid,
+                "Leave out the loans with bad data instead of stopping (their stored results stay; status 6)");
+  cmd->add_flag("--allow-empty", o->allow_empty,
+                "With --commit, commit also when there are no loans, which empties the period's results")
+      ->needs("--commit");
+  cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([o, employee, cmd, &status] {
     if (cmd->count("--employee") > 0) o->employee = *employee;
     status = exit_status(liquidate(*o));

@@ -1,14 +1,13 @@
 // cuopr-host run-case: runs cases of the case format through the module's export and prints
 // their outcomes as JSON.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/case_lines.h"
 #include "refhost/cases/run_case.h"
 #include "refhost/cli/commands.h"
+#include "refhost/cli/input_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -19,7 +18,13 @@ struct RunCaseOptions {
   std::string module_path;
 };
 
-std::string read_all(std::istream& in) { return {std::istreambuf_iterator<char>(in), {}}; }
+// The outcomes went out whole, or the command says they did not.
+int written(int status) {
+  std::cout.flush();
+  if (std::cout) return status;
+  std::cerr << "cuopr-host run-case: cannot write the outcomes to standard output\n";
+  return kExitFailed;
+}
 
 // A refused call is an error of the run, said with its message; its outcome is written all the
 // same, with "refused" set. True when the call was refused.
@@ -31,22 +36,19 @@ bool report_refusal(const Outcome& outcome, const std::string& where) {
 }
 
 int run_file(const RunCaseOptions& options, ModuleEntry entry) {
+  const std::string file = shown_message(options.file);
   std::string text;
-  if (options.file == "-") {
-    text = read_all(std::cin);
-  } else {
-    std::ifstream in(options.file, std::ios::binary);
-    if (!in) {
-      std::cerr << "cuopr-host run-case: cannot open " << options.file << '\n';
-      return kExitUsage;
-    }
-    text = read_all(in);
+  try {
+    text = read_input_file(options.file);
+  } catch (const std::exception& e) {
+    std::cerr << "cuopr-host run-case: " << e.what() << '\n';
+    return kExitUsage;
   }
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::cerr << "cuopr-host run-case: " << options.file << ": not JSON: " << e.what() << '\n';
+  } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
+    std::cerr << "cuopr-host run-case: " << file << ": not JSON: " << shown_message(e.what()) << '\n';
     return kExitBadInput;
   }
 
@@ -58,7 +60,7 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
     try {
       cases.push_back(parse_case(many ? json[i] : json));
     } catch (const CaseError& e) {
-      std::cerr << "cuopr-host run-case: " << options.file << (many ? ": case " + std::to_string(i + 1) : "") << ": "
+      std::cerr << "cuopr-host run-case: " << file << (many ? ": case " + std::to_string(i + 1) : "") << ": "
                 << e.what() << '\n';
       return kExitBadInput;
     }
@@ -67,11 +69,11 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   bool refused = false;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Outcome outcome = run_case(cases[i], entry);
-    refused |= report_refusal(outcome, options.file + (many ? ": case " + std::to_string(i + 1) : ""));
+    refused |= report_refusal(outcome, file + (many ? ": case " + std::to_string(i + 1) : ""));
     out.push_back(outcome_json(outcome));
   }
   std::cout << dump_json(many ? out : out[0], 2) << '\n';
-  return refused ? kExitRefused : kExitOk;
+  return written(refused ? kExitRefused : kExitOk);
 }
 
 }  // namespace
@@ -82,7 +84,7 @@ void add_run_case_command(CLI::App& app, int& status) {
       app.add_subcommand("run-case", "Run cases (one call of CUOPR@F each) and print their outcomes as JSON");
   cmd->add_option("file", options->file, "Case file: one case or a JSON array of cases; - for standard input");
   cmd->add_flag("--jsonl", options->jsonl, "Read one case per line on standard input, write one outcome per line");
-  cmd->add_option("--module", options->module_path, "The module's shared library (default: next to cuopr-host)");
+  cmd->add_option("--module", options->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([options, &status] {
     if (options->jsonl == !options->file.empty()) {
       std::cerr << "cuopr-host run-case: give either a case FILE or --jsonl\n";
@@ -101,9 +103,16 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = run_file(*options, entry);
       return;
     }
-    const CaseLinesRun run = run_case_lines(std::cin, std::cout, std::cerr, "cuopr-host run-case",
+    DescriptorInput input_buffer(0);
+    std::istream input(&input_buffer);
+    const CaseLinesRun run = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
                                             [entry](const Case& c) { return run_case(c, entry); });
-    status = !run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk;
+    if (!input_buffer.error().empty()) {
+      std::cerr << "cuopr-host run-case: cannot read standard input: " << input_buffer.error() << '\n';
+      status = written(kExitUsage);
+      return;
+    }
+    status = written(!run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk);
   });
 }
 

@@ -32,9 +32,9 @@ namespace {
 void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
 
 std::string committed_text(const CommitCounts& c) {
-  return "run " + std::to_string(c.run) + ": " + std::to_string(c.rows_stored) + " rows in RESULTS (" +
-         std::to_string(c.rows_replaced) + " replaced), F_Ult_Int / Per_I written back for " +
-         std::to_string(c.loans_written_back) + " loans";
+  return std::to_string(c.rows_stored) + " rows in RESULTS (" + std::to_string(c.rows_replaced) +
+         " replaced), F_Ult_Int / Per_I written back for " + std::to_string(c.loans_written_back) +
+         " loans, recorded as run " + std::to_string(c.run);
 }
 
 // What the commit records of the run besides its rows.
@@ -54,11 +54,11 @@ RunRecord run_record(const LiquidationOptions& o, const Payroll& payroll, const 
   return r;
 }
 
-// In one transaction, or not at all.
+// In one transaction, or not at all. The rows of the loans left out stay as they were.
 CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll, const RunResults& results,
-                            RunRecord record) {
+                            const std::vector<Loan>& left_out, RunRecord record) {
   const std::unique_ptr<Store> store = open_store({o.db_path, false});
-  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee});
+  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee}, left_out);
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results.loan(i));
   record.committed_at = utc_time_now();
   commit->record_run(record);
@@ -93,7 +93,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::missing_file;
   }
   Payroll payroll;
-  std::size_t left_out = 0;
+  std::vector<Loan> left_out;
   const auto check_start = std::chrono::steady_clock::now();
   try {
     if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
@@ -101,8 +101,19 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say(std::string("cannot read the payroll: ") + e.what());
     return LiquidationEnd::bad_data;
   }
-  if (payroll.loans.empty())
-    say(o.employee ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP" : "no loans in MSP");
+  if (payroll.loans.empty()) {
+    say(o.employee         ? "no loans of EMPLEADO " + sql_quoted(*o.employee) + " in MSP"
+        : left_out.empty() ? "no loans in MSP"
+                           : "no loans left to liquidate");
+    // Committing nothing would take the scope's rows out of RESULTS: a mistake more often than not.
+    if (o.commit && !o.allow_empty) {
+      say("a commit of no loans is refused: it would take the rows of " +
+          (o.employee ? "EMPLEADO " + sql_quoted(*o.employee) + " in " : std::string()) + "period " +
+          sql_quoted(payroll.period.id) + " out of RESULTS and put none in (--allow-empty commits it all the " +
+          "same); nothing was written and nothing was committed");
+      return LiquidationEnd::empty;
+    }
+  }
 
   std::vector<std::string> notes;
   std::optional<ReportFacts> report;
@@ -112,7 +123,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     report->committed = o.commit;
     report->module = module;
     report->host_version = CUOPR_HOST_VERSION;
-    report->left_out = left_out;
+    report->left_out = left_out.size();
   }
   RunOutputs outputs(o, payroll, std::move(report), notes);
   for (const auto& note : notes) say(note);
@@ -125,8 +136,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   ResultCollector collector(payroll, outputs, stored ? &*stored : nullptr, status, prompt);
   const StoreAddress store{o.db_path, !o.commit};
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = o.jobs <= 1 ? run_here(payroll, entry, store, collector)
-                                 : run_in_workers(payroll, entry, store, o.jobs, collector);
+  const RunEnd end = run_in_workers(payroll, entry, store, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -144,7 +154,8 @@ LiquidationEnd run(const LiquidationOptions& o) {
   check_interrupt();
   std::optional<CommitCounts> committed;
   if (stored) {
-    committed = commit_results(o, payroll, *stored, run_record(o, payroll, module, outputs.totals(), left_out));
+    committed = commit_results(o, payroll, *stored, left_out,
+                               run_record(o, payroll, module, outputs.totals(), left_out.size()));
     outputs.keep_if_not_placed();
   }
   const RunOutputs::Placing placing = outputs.put_in_place();
@@ -162,7 +173,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.seconds = seconds;
   figures.check_seconds = check_seconds;
   figures.workers = std::max(1u, std::min<unsigned>(o.jobs, static_cast<unsigned>(payroll.loans.size())));
-  figures.left_out = left_out;
+  figures.left_out = left_out.size();
   figures.trace_records = outputs.trace_records();
   std::cerr << run_summary(payroll, outputs.totals(), figures);
   if (!o.trace_path.empty()) std::cerr << "  trace: " << o.trace_path << '\n';
@@ -183,7 +194,10 @@ LiquidationEnd run(const LiquidationOptions& o) {
                 << outputs.clipboard_preview();
   }
   if (committed) std::cerr << "  committed: " << committed_text(*committed) << '\n';
-  return LiquidationEnd::done;
+  if (committed && !left_out.empty())
+    std::cerr << "  the " << left_out.size() << " loans left out keep their " << committed->rows_kept
+              << " rows of the period in RESULTS and their F_Ult_Int / Per_I as they were\n";
+  return left_out.empty() ? LiquidationEnd::done : LiquidationEnd::skipped;
 }
 
 }  // namespace
@@ -196,6 +210,9 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
     std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
     die_of(e.signal());
+  } catch (const CallRefused& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed");
+    return LiquidationEnd::refused;
   } catch (const std::exception& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::failed;

@@ -27,9 +27,10 @@ struct LiquidationOptions {
   std::string trace_path;      // empty: no trace file
   std::string clipboard_path;  // empty: clipboard texts go to standard error
   std::string report_path;     // empty: no report
-  std::string module_path;     // empty: next to the program
+  std::string module_path;     // empty: beside libcuoprhost.so
   bool commit = false;
   bool skip_invalid = false;
+  bool allow_empty = false;  // commit also when there are no loans
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
 };
@@ -42,6 +43,9 @@ enum class LiquidationEnd {
   ended,             // the user ended the program at a stop prompt; nothing was written
   failed,            // an output, the database or a worker failed; the message says what was written
   clashing_outputs,  // an output is the database or another output; nothing was run
+  skipped,           // done, but loans were left out for bad data (--skip-invalid)
+  empty,             // a commit of no loans, refused; nothing was written
+  refused,           // the module refused a call; nothing was written
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

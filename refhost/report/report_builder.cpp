@@ -200,9 +200,10 @@ std::string ReportBuilder::facts_html(const ReportFacts& f) const {
     out += "<dt>" + term + "</dt><dd>" + value_html + "</dd>\n";
   };
   if (f.period_in_cpr) {
-    std::string days = f.period.first_day.empty() && f.period.last_day.empty()
-                           ? std::string("no dates")
-                           : text_html(shown_code(f.period.first_day)) + " to " + text_html(shown_code(f.period.last_day));
+    std::string days =
+        f.period.first_day.empty() && f.period.last_day.empty()
+            ? std::string("no dates")
+            : text_html(shown_code(f.period.first_day)) + " to " + text_html(shown_code(f.period.last_day));
     fact("Period", code_html(f.period.id) + " · " + days);
     fact("Payroll type", code_html(f.period.payroll_type));
   } else {
@@ -222,9 +223,9 @@ std::string ReportBuilder::facts_html(const ReportFacts& f) const {
                          f.module.sha256 + "\">" + f.module.sha256.substr(0, 16) + "…</span>";
     fact("Module", module);
   }
-  fact("Loans", count_shown(loans_) + (f.left_out > 0 ? " (" + plural(f.left_out, "loan", "loans") +
-                                                            " left out for bad data)"
-                                                      : std::string()));
+  fact("Loans",
+       count_shown(loans_) +
+           (f.left_out > 0 ? " (" + plural(f.left_out, "loan", "loans") + " left out for bad data)" : std::string()));
   fact("Rows", count_shown(rows_));
   out += "</dl>\n";
   for (const auto& note : f.notes_html) out += "<p class=\"warning\">" + note + "</p>\n";
@@ -232,17 +233,20 @@ std::string ReportBuilder::facts_html(const ReportFacts& f) const {
 
   out += "<h3>Commits of this period</h3>\n";
   if (f.runs.empty()) {
-    out += "<p class=\"note\">No commit of this period is recorded: it was committed by a host that kept no "
-           "record of its runs. The rows below are those that RESULTS holds.</p>\n";
+    out +=
+        "<p class=\"note\">No commit of this period is recorded: it was committed by a host that kept no "
+        "record of its runs. The rows below are those that RESULTS holds.</p>\n";
     return out;
   }
-  out += "<div class=\"scroll\"><table><thead><tr><th>Run</th><th>Committed (UTC)</th><th>Rows of</th>"
-         "<th class=\"num\">Loans</th><th class=\"num\">Rows</th><th>Module SHA-256</th></tr></thead><tbody>\n";
+  out +=
+      "<div class=\"scroll\"><table><thead><tr><th>Run</th><th>Committed (UTC)</th><th>Rows of</th>"
+      "<th class=\"num\">Loans</th><th class=\"num\">Rows</th><th>Module SHA-256</th></tr></thead><tbody>\n";
   for (const auto& r : f.runs)
     out += "<tr><td>" + std::to_string(r.run) + "</td><td>" + text_html(shown_code(r.committed_at)) + "</td><td>" +
            (r.employee ? "employee " + code_html(*r.employee) : std::string("every employee")) + "</td>" +
-           count_cell(r.loans) + count_cell(r.rows) + "<td class=\"code\" title=\"" + text_html(shown_code(r.module_path)) +
-           "\">" + text_html(shown_code(r.module_sha256.substr(0, 16))) + "…</td></tr>\n";
+           count_cell(r.loans) + count_cell(r.rows) + "<td class=\"code\" title=\"" +
+           text_html(shown_code(r.module_path)) + "\">" + text_html(shown_code(r.module_sha256.substr(0, 16))) +
+           "…</td></tr>\n";
   out += "</tbody></table></div>\n";
   return out;
 }
@@ -255,8 +259,9 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
 
   std::string out = "<section id=\"totals\"><h2>Totals by concept</h2>\n";
   if (codes.empty()) return out + "<p>No rows: no concept has a total.</p></section>\n";
-  out += "<div class=\"scroll\"><table id=\"concept-totals\"><thead><tr><th>Concept</th><th class=\"num\">Rows</th>"
-         "<th class=\"num\">Total</th>";
+  out +=
+      "<div class=\"scroll\"><table id=\"concept-totals\"><thead><tr><th>Concept</th><th class=\"num\">Rows</th>"
+      "<th class=\"num\">Total</th>";
   if (f.compared)
     out += "<th class=\"num\">Period " + code_html(f.compared->id) + "</th><th class=\"num\">Difference</th>";
   out += "</tr></thead><tbody>\n";
@@ -313,8 +318,9 @@ std::string ReportBuilder::stand_out_html(bool explained) const {
     list(balance_cap, "balance-cap", "Capital installment capped by the balance", "Rows");
     list(movement_cap, "movement-cap", "Capital installment capped by the movements", "Rows");
   } else {
-    out += "<p class=\"note\">Which installments the balance or the movements capped, and which interest was not "
-           "due, is known from the loans' explanations, which this report does not have.</p>\n";
+    out +=
+        "<p class=\"note\">Which installments the balance or the movements capped, and which interest was not "
+        "due, is known from the loans' explanations, which this report does not have.</p>\n";
   }
   list(no_row, "no-row", "No row at all", "Rows");
   if (explained) list(interest_not_due, "not-due", "Interest not due", "Rows");
@@ -325,8 +331,9 @@ std::string ReportBuilder::stand_out_html(bool explained) const {
 
   out += "<h3 id=\"largest\">The largest amounts</h3>\n";
   if (largest_.empty()) return out + "<p>No rows.</p></section>\n";
-  out += "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>Concept</th>"
-         "<th class=\"num\">Amount</th></tr></thead><tbody>\n";
+  out +=
+      "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>Concept</th>"
+      "<th class=\"num\">Amount</th></tr></thead><tbody>\n";
   for (const auto& a : largest_)
     out += "<tr><td>" + code_html(a.employee) + "</td><td><a href=\"" + loan_link(a.loan, a.employee, a.number) +
            "\">" + code_html(a.number) + "</a></td><td>" + code_html(a.concept_code) + "</td>" + amount_cell(a.amount) +
@@ -363,8 +370,7 @@ std::string ReportBuilder::main_page(const ReportFacts& f, bool explained) const
   out += "<section id=\"summary\">\n" + facts_html(f) + "</section>\n";
   if (loans_ == 0)
     out += "<p id=\"no-loans\" class=\"warning\">No loans were liquidated: " +
-           std::string(f.from_this_run ? (f.employee ? "MSP holds no loans of this employee."
-                                                     : "MSP holds no loans.")
+           std::string(f.from_this_run ? (f.employee ? "MSP holds no loans of this employee." : "MSP holds no loans.")
                                        : "RESULTS holds no rows of this period and MSP no loans.") +
            "</p>\n";
   out += totals_html(f);
@@ -374,8 +380,8 @@ std::string ReportBuilder::main_page(const ReportFacts& f, bool explained) const
     if (h.counts.empty()) {
       out += "<p>No capital installment was posted.</p>\n";
     } else {
-      out += "<p>" + plural(capital_.size(), "capital installment", "capital installments") + ", by amount, in bins of " +
-             amount_shown(h.step) + ".</p>\n" + histogram_chart(h);
+      out += "<p>" + plural(capital_.size(), "capital installment", "capital installments") +
+             ", by amount, in bins of " + amount_shown(h.step) + ".</p>\n" + histogram_chart(h);
     }
     out += "</section>\n" + stand_out_html(explained);
     out += "<section id=\"every-loan\"><h2>Every loan</h2>\n";

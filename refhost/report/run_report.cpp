@@ -1,7 +1,7 @@
 #include "refhost/report/run_report.h"
 
-#include "host/host_records.h"
 #include <cstring>
+#include "host/host_records.h"
 
 #include "refhost/session/date_text.h"
 #include "refhost/text/utc_time.h"

@@ -94,8 +94,7 @@ std::string histogram_chart(const Histogram& h) {
   const std::size_t most = bins == 0 ? 0 : *std::max_element(h.counts.begin(), h.counts.end());
   const double bin_width = bins == 0 ? 0 : static_cast<double>(kWidth - 2 * kLeft) / static_cast<double>(bins);
   std::string svg = "<svg class=\"chart\" role=\"img\" viewBox=\"0 0 " + std::to_string(kWidth) + " " +
-                    std::to_string(kTop + kPlotHeight + kBottom) +
-                    "\" aria-label=\"Capital installments by amount\">";
+                    std::to_string(kTop + kPlotHeight + kBottom) + "\" aria-label=\"Capital installments by amount\">";
   for (std::size_t k = 0; k < bins; ++k) {
     const double x = kLeft + static_cast<double>(k) * bin_width;
     const double height = most == 0 ? 0 : kPlotHeight * static_cast<double>(h.counts[k]) / static_cast<double>(most);

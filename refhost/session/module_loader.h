@@ -9,11 +9,15 @@ namespace cuopr::refhost {
 
 using ModuleEntry = void(CUOPR_CALL*)(void);
 
-// The module file next to the running program: libcuopr.so (cuopr.dll on Windows).
+// The module file beside the host-side library that this program uses, libcuopr.so
+// (cuopr.dll on Windows): the program's own folder in a build, the library folder of an
+// installed prefix; either way the module imports that same copy of the library.
 std::string default_module_path();
 
-// Loads the library (kept loaded for the life of the process); throws with the loader's
-// message when the file or its export is missing.
+// Loads the library (kept loaded for the life of the process). Throws with the loader's
+// message when the file cannot be loaded, and says what the library exports instead when its
+// export is not CUOPR in version F (a plain, unversioned CUOPR is refused too); such a
+// library is unloaded again.
 ModuleEntry load_module(const std::string& path);
 
 }  // namespace cuopr::refhost

@@ -66,6 +66,7 @@ struct PayrollRead {
 
 struct CommitCounts {
   std::size_t rows_replaced = 0;  // rows of the scope that were there before
+  std::size_t rows_kept = 0;      // rows of the loans left out, kept as they were
   std::size_t rows_stored = 0;
   std::size_t loans_written_back = 0;
   std::int64_t run = 0;  // the number that the run's record was given
@@ -113,9 +114,10 @@ public:
   // the store is.
   virtual HostAnswers& answers() = 0;
 
-  // Begins the commit of the scope's results, which must end before the store does. Throws
-  // std::runtime_error when the store cannot be written.
-  virtual std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope) = 0;
+  // Begins the commit of the scope's results, which must end before the store does. The rows
+  // of the loans left out of the run (for bad data) stay as they are; every other row of the
+  // scope is replaced. Throws std::runtime_error when the store cannot be written.
+  virtual std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) = 0;
 
   // What a period's report reads. Each throws std::runtime_error when the store cannot be read.
   // The period's row of CPR; none when CPR holds no such period.

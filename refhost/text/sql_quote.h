@@ -1,5 +1,5 @@
 // A standard SQL string literal: the text in quotes, each quote inside doubled. The host's
-// FNSQLFMT answers with it, and messages name keys and values with it.
+// FNSQLFMT answers with it; messages name keys and values with sql_quoted, its shown form.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 
@@ -34,10 +36,8 @@ inline std::uint32_t sql_quote(std::string_view text, char* out, std::uint32_t c
   return length;
 }
 
-inline std::string sql_quoted(std::string_view text) {
-  std::string out(sql_quote(text, nullptr, 0), '\0');
-  sql_quote(text, out.data(), static_cast<std::uint32_t>(out.size()));
-  return out;
-}
+// How messages name a key or a value: the literal, or where it is long or holds bytes that
+// would not show, the form that sql_text_shown gives.
+inline std::string sql_quoted(std::string_view text) { return sql_text_shown(text); }
 
 }  // namespace cuopr::refhost

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "csv_rows.h"
 #include "host_command.h"
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+const std::string kResults = "SELECT * FROM RESULTS ORDER BY PERIODO, EMPLEADO, N_PRESTAMO, SEQ";
 const std::string kPreviousRows = "rows of an earlier run\n";
 const std::string kPreviousTrace = "trace of an earlier run\n";
 
@@ -50,27 +52,47 @@ std::vector<BadDatabase> table(const char* file) {
   return out;
 }
 
-// A copy of the clean payroll with the entry's change.
-void make_database(const json& e, const std::string& db) {
+// A copy of the clean payroll with the entry's change. With commit_first the clean payroll is
+// committed before the change (what a run that fails or leaves loans out must keep), and what
+// that commit left in RESULTS is returned.
+std::string make_database(const json& e, const std::string& db, bool commit_first = false) {
   if (e.contains("file")) {
     write_file(db, e["file"]);
-    return;
+    return {};
   }
   fs::copy_file(base_payroll_database(), db);
+  std::string results;
+  if (commit_first) {
+    const CommandResult clean = run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit"});
+    if (clean.status != 0) throw std::runtime_error("the clean payroll does not commit: " + clean.err);
+    results = query_text(db, kResults);
+  }
   if (e.value("without_constraints", false))
     run_sql(db, read_file(CUOPR_LIQUIDATION_DATA_DIR "/without_constraints.sql"));
   if (!e["sql"].get<std::string>().empty()) run_sql(db, e["sql"]);
+  return results;
+}
+
+// A key as the message shows it, without its quotes when it is a plain SQL text.
+std::string unquoted(const std::string& shown) {
+  if (shown.size() < 2 || shown.front() != '\'' || shown.back() != '\'') return shown;
+  std::string text;
+  for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+    text.push_back(shown[i]);
+    if (shown[i] == '\'') ++i;
+  }
+  return text;
 }
 
 std::vector<std::string> left_out_lines(const std::string& err) {
   std::vector<std::string> keys;
-  const std::string marker = "left out: EMPLEADO '";
+  const std::string marker = "left out: EMPLEADO ", loan = ", N_PRESTAMO ";
   for (std::size_t at = err.find(marker); at != std::string::npos; at = err.find(marker, at + 1)) {
     const std::size_t end = err.find('\n', at);
     // "left out: EMPLEADO 'E01', N_PRESTAMO 'L-1'" -> "E01/L-1"
     const std::string line = err.substr(at + marker.size(), end - at - marker.size());
-    const std::size_t split = line.find("', N_PRESTAMO '");
-    keys.push_back(line.substr(0, split) + "/" + line.substr(split + 15, line.size() - split - 16));
+    const std::size_t split = line.rfind(loan);
+    keys.push_back(unquoted(line.substr(0, split)) + "/" + unquoted(line.substr(split + loan.size())));
   }
   std::sort(keys.begin(), keys.end());
   return keys;
@@ -79,7 +101,7 @@ std::vector<std::string> left_out_lines(const std::string& err) {
 class BadDatabaseTest : public ::testing::TestWithParam<BadDatabase> {
 protected:
   void SetUp() override {
-    make_database(GetParam().entry, db_);
+    clean_results_ = make_database(GetParam().entry, db_, true);
     db_bytes_ = read_file(db_);
     write_file(out_, kPreviousRows);
     write_file(trace_, kPreviousTrace);
@@ -119,6 +141,7 @@ protected:
   std::string out_ = folder_.path("rows.csv");
   std::string trace_ = folder_.path("trace.txt");
   std::string db_bytes_;
+  std::string clean_results_;
 };
 
 TEST_P(BadDatabaseTest, NamesTheFaultAndWritesNothing) {
@@ -149,10 +172,22 @@ TEST_P(BadDatabaseTest, SkipInvalidLeavesOutTheLoansThatReadTheRow) {
     expect_nothing_written();
     return;
   }
-  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 6) << r.err;
   std::vector<std::string> wanted = e["left_out"];
   std::sort(wanted.begin(), wanted.end());
   EXPECT_EQ(left_out_lines(r.err), wanted) << r.err;
+  EXPECT_NE(r.err.find("loans left out keep their"), std::string::npos) << r.err;
+
+  // RESULTS as the clean commit left it: the loans left out kept their rows and the others got
+  // the same again; only a loan whose key the fault changed has none (it is no loan any more).
+  std::string kept_results;
+  const std::string replaced = e.value("replaces", "");
+  const std::string replaced_rows =
+      "2024-01|" + replaced.substr(0, replaced.find('/')) + "|" + replaced.substr(replaced.find('/') + 1) + "|";
+  std::istringstream lines(clean_results_);
+  for (std::string line; std::getline(lines, line);)
+    if (replaced.empty() || line.rfind(replaced_rows, 0) != 0) kept_results += line + "\n";
+  EXPECT_EQ(query_text(db_, kResults), kept_results);
   EXPECT_NE(r.err.find(std::to_string(wanted.size()) + " loans left out for bad data"), std::string::npos) << r.err;
 
   // Every other loan as in the clean payroll (but the loan whose key the fault replaced).

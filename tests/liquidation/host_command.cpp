@@ -42,7 +42,7 @@ pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& s
       const rlimit limit{streams.file_size_limit, streams.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(streams.in_path.c_str(), O_RDONLY);
     const int out =
         streams.out_fd != -2 ? streams.out_fd : open(streams.out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int err = open(streams.err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);

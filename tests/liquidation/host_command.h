@@ -38,6 +38,7 @@ int exit_status_of(int wait_status);
 
 // Where a started cuopr-host writes, and what it may write. A descriptor of -1 is closed in it.
 struct HostStreams {
+  std::string in_path = "/dev/null";   // its standard input
   std::string out_path = "/dev/null";  // opened for appending, unless out_fd is given
   int out_fd = -2;
   std::string err_path = "/dev/null";  // opened for appending

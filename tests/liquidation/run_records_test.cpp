@@ -40,7 +40,7 @@ TEST(RunRecords, EachCommitRecordsItsRunAndTotals) {
 
   const CommandResult first = liquidate(db, {"--commit", "--out", f.path("rows.csv")});
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.err.find("committed: run 1: "), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find(", recorded as run 1\n"), std::string::npos) << first.err;
   const auto rows = parse_csv_rows(read_file(f.path("rows.csv")));
   const std::uintmax_t module_bytes = fs::file_size(CUOPR_MODULE_PATH);
   EXPECT_EQ(query_text(db, kRuns),

@@ -260,5 +260,22 @@ TEST(Amounts, NegativeZeroKeepsItsSignWhereTheColumnKeepsIt) {
   }
 }
 
+// A concept code of the database is shown in the summary as SQL would read it back, so that a
+// line break or a byte that is no UTF-8 inside it cannot break or fake a line of the summary.
+TEST(Summary, ConceptCodesAreShownSpeltOut) {
+  const ScratchFolder f;
+  const std::string db = f.path("payroll.db");
+  ASSERT_EQ(run_host({"init", "--db", db}).status, 0);
+  run_sql(db,
+          "INSERT INTO TNM VALUES ('M', 30, 1000, 30); INSERT INTO CPR VALUES ('P1', 'M', '2023-03-01', '2023-03-31');"
+          "INSERT INTO CMP (CMP, CPTO_K) VALUES ('C', 'K' || char(10) || '1');"
+          "INSERT INTO MSP (EMPLEADO, N_PRESTAMO, CMP, Clase, Cuota) VALUES ('E', 'L', 'C', 'X', 10);"
+          "INSERT INTO HSL VALUES ('E', 2000); INSERT INTO BALANCES VALUES ('E', 'L', 'K' || char(10) || '1', 500);");
+  const CommandResult r = run_host({"liquidate", "--db", db, "--period", "P1", "--out", f.path("rows.csv")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("CAST(X'4B0A31' AS TEXT)"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("K\n1"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace cuopr::refhost::testing

@@ -23,9 +23,10 @@ TEST(ShownCode, EveryByteShowsAsItselfOrSpeltOut) {
       {"E00009", "E00009", "E00009", "E00009"},
       {"JOSÉ", "JOSÉ", "JOSÉ", "JOS%C3%89"},
       {"</script><img src=x onerror=alert(1)>", "</script><img src=x onerror=alert(1)>",
-       "&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt;", "%3C%2Fscript%3E%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E"},
+       "&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt;",
+       "%3C%2Fscript%3E%3Cimg%20src%3Dx%20onerror%3Dalert%281%29%3E"},
       {"a\"b'c&d", "a\"b'c&d", "a&quot;b&#39;c&amp;d", "a%22b%27c%26d"},
-      {"\xC9\xFF", "\\xc9\\xff", "\\xc9\\xff", "%5Cxc9%5Cxff"},             // Latin-1 bytes, no UTF-8
+      {"\xC9\xFF", "\\xc9\\xff", "\\xc9\\xff", "%5Cxc9%5Cxff"},                      // Latin-1 bytes, no UTF-8
       {std::string("A\0B\n", 4), "A\\x00B\\x0a", "A\\x00B\\x0a", "A%5Cx00B%5Cx0a"},  // control bytes
       {"A\\xc9", "A\\\\xc9", "A\\\\xc9", "A%5C%5Cxc9"},  // a backslash itself, so that it differs from the byte
       {"\xED\xA0\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80", "%5Cxed%5Cxa0%5Cx80"},  // a surrogate is no UTF-8
@@ -45,7 +46,8 @@ TEST(ShownCode, EveryByteShowsAsItselfOrSpeltOut) {
 TEST(ScriptJson, NothingCanEndTheScriptElement) {
   const std::pair<std::string, std::string> cases[] = {
       {"K01", "\"K01\""},
-      {"</script><script>alert(1)</script>", "\"\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)\\u003C/script\\u003E\""},
+      {"</script><script>alert(1)</script>",
+       "\"\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)\\u003C/script\\u003E\""},
       {"<!--", "\"\\u003C!--\""},
       {"a\"b\\c&", "\"a\\\"b\\\\c\\u0026\""},
       {"tab\there", "\"tab\\u0009here\""},

@@ -6,7 +6,7 @@
 //
 // One case per line on standard input, one outcome per line on standard output, in order, as
 // `cuopr-host run-case --jsonl` does; an unreadable line gets {"error": ...} in its place.
-// MODULE defaults to cuopr.dll next to the program. The routines answer from the case in
+// MODULE defaults to cuopr.dll beside cuoprhost.dll. The routines answer from the case in
 // memory (no SQLite on this target): LIB gives the case's rows of the current employee and
 // loan in FECHA order, and the statement that the module hands over is recorded, not run.
 // Exit statuses: 0 done; 1 a line could not be read; 2 a wrong command line; 3 the module

@@ -15,7 +15,7 @@ void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << tex
 
 }  // namespace
 
-bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::size_t& left_out) {
+bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::vector<Loan>& left_out) {
   PayrollRead read;
   {
     const std::unique_ptr<Store> store = open_store({o.db_path, true});
@@ -53,12 +53,12 @@ bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::si
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
     if (barred.count(i) != 0) {
       say("left out: " + loan_name(payroll.loans[i]));
+      left_out.push_back(std::move(payroll.loans[i]));
       continue;
     }
     kept.push_back(std::move(payroll.loans[i]));
   }
   payroll.loans = std::move(kept);
-  left_out = barred.size();
   return true;
 }
 

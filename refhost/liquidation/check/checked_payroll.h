@@ -1,8 +1,9 @@
 // Reads the payroll of a run and checks every row that it will read; reports each fault on
-// standard error. With skip_invalid the loans that a fault bars are left out and listed.
+// standard error. With skip_invalid the loans that a fault bars are left out, listed, and
+// handed back in left_out.
 #pragma once
 
-#include <cstddef>
+#include <vector>
 
 #include "refhost/liquidation/liquidation.h"
 #include "refhost/store/payroll.h"
@@ -11,6 +12,6 @@ namespace cuopr::refhost {
 
 // False when the run cannot go on (bad data, or a file that is not a database of the
 // schema). Throws std::runtime_error when the database cannot be read at all.
-bool read_checked_payroll(const LiquidationOptions& options, Payroll& payroll, std::size_t& left_out);
+bool read_checked_payroll(const LiquidationOptions& options, Payroll& payroll, std::vector<Loan>& left_out);
 
 }  // namespace cuopr::refhost

@@ -1,5 +1,7 @@
 #include "refhost/liquidation/output/run_summary.h"
 
+#include "refhost/text/shown_text.h"
+
 #include <cstdio>
 
 namespace cuopr::refhost {
@@ -29,7 +31,7 @@ std::string run_summary(const Payroll& p, const RowTotals& totals, const RunFigu
                            f.workers == 1 ? "process" : "workers", f.check_seconds);
   out += format("  %-8s %10s %18s\n", "concept", "rows", "total");
   for (const auto& [code, t] : totals.by_concept())
-    out += format("  %-8s %10zu %18.2f\n", ("'" + code + "'").c_str(), t.rows, t.total);
+    out += format("  %-8s %10zu %18.2f\n", sql_text_shown(code).c_str(), t.rows, t.total);
   if (f.left_out > 0) out += format("  %zu loans left out for bad data (--skip-invalid)\n", f.left_out);
   if (f.trace_records > 0) out += format("  %zu trace records\n", f.trace_records);
   return out;

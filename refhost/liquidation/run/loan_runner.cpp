@@ -42,9 +42,8 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   entry_();
   collecting_ = nullptr;
   if (const std::int32_t refusal = cuopr_host_last_refusal(); refusal != CUOPR_REFUSAL_NONE)
-    throw std::runtime_error("the module refused the call of loan " + std::to_string(index + 1) + " (" +
-                             loan_name(loan) + "), refusal " + std::to_string(refusal) + ": " +
-                             cuopr_host_refusal_message(refusal));
+    throw CallRefused("the module refused the call of loan " + std::to_string(index + 1) + " (" + loan_name(loan) +
+                      "), refusal " + std::to_string(refusal) + ": " + cuopr_host_refusal_message(refusal));
   if (session_.recorded.ended) return std::nullopt;
 
   result.rows.reserve(session_.recorded.queue.size());

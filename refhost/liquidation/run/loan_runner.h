@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,13 @@
 #include "refhost/store/payroll.h"
 
 namespace cuopr::refhost {
+
+// The module refused the call of a loan (its refusal code and message in what()): the run
+// cannot go on, since every later call would be refused the same way.
+class CallRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // Answers the stop prompt raised during a loan: true ends the program.
 using StopDecision = std::function<bool(std::size_t loan, std::string_view message)>;

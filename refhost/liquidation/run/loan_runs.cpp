@@ -22,27 +22,13 @@ constexpr int kPollMilliseconds = 100;
 
 }  // namespace
 
-RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, RunObserver& observer) {
-  const std::unique_ptr<Store> store = open_store(address);
-  LoanRunner runner(payroll, entry, store->answers(),
-                    [&](std::size_t loan, std::string_view message) { return observer.stop_prompt(loan, message); });
-  for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
-    check_interrupt();
-    auto result = runner.run(i);
-    if (!result) return {true, i};
-    observer.loan_done(i, std::move(*result));
-    observer.tick();
-  }
-  check_interrupt();
-  return {};
-}
-
 RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, unsigned jobs,
                       RunObserver& observer) {
   WorkerPool pool(payroll, entry, address, jobs);
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;
+  bool refused = false;  // the failure is the module's refusal of a call
   std::size_t received = 0;
   std::vector<char> reported(payroll.loans.size(), 0);
   const Worker* ending = nullptr;  // the worker whose stop prompt ended the program
@@ -74,6 +60,10 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         break;
       }
       case FrameKind::failure: failure = worker_name(w) + ": " + std::string(frame.payload); break;
+      case FrameKind::refusal:
+        failure = worker_name(w) + ": " + std::string(frame.payload);
+        refused = true;
+        break;
       default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
     }
   };
@@ -100,8 +90,19 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         WorkerPool::reap(w);
         const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitEnded;
         const bool clean = WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
-        if (!clean && !ended_here && failure.empty() && !end.ended)
+        if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitRefused) {
+          if (failure.empty() && !end.ended) {
+            failure = worker_name(w) + ": the module refused a call";
+            refused = true;
+          }
+          continue;
+        }
+        if (!clean && !ended_here && failure.empty() && !end.ended) {
           failure = worker_name(w) + " " + exit_text(w.status);
+          if (const auto loan = pool.loan_in_hand(w); WIFSIGNALED(w.status) && loan && *loan < payroll.loans.size())
+            failure += " during the call for loan " + std::to_string(*loan + 1) + " of " +
+                       std::to_string(payroll.loans.size()) + " (" + loan_name(payroll.loans[*loan]) + ")";
+        }
         continue;
       }
       w.buffer.append(chunk, static_cast<std::size_t>(n));
@@ -121,6 +122,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   }
   pool.reap();
   if (end.ended) return end;
+  if (refused && !failure.empty()) throw CallRefused(failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   if (received != payroll.loans.size())
     throw std::runtime_error("the workers reported " + std::to_string(received) + " of " +

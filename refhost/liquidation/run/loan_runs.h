@@ -1,8 +1,10 @@
-// Runs all loans of a payroll: in this process, or in N worker processes that take the loans
-// in runs of consecutive loans as each is free, each with its own connection to the store,
-// host session and result queue (so that the module never runs on two threads of one
-// process). The parent hears of every loan through a RunObserver, in any order; stop prompts
-// of the workers are asked in the parent, one at a time.
+// Runs all loans of a payroll in N worker processes (one with --jobs 1) that take the loans in
+// runs of consecutive loans as each is free, each with its own connection to the store, host
+// session and result queue (so that the module never runs on two threads of one process). The
+// module runs in a worker even when there is one: a module that crashes takes its worker down,
+// not the program, which reports it with the loan and cleans up after it. The parent hears of
+// every loan through a RunObserver, in any order; stop prompts of the workers are asked in the
+// parent, one at a time.
 #pragma once
 
 #include <cstddef>
@@ -31,8 +33,8 @@ struct RunEnd {
   std::size_t loan = 0;  // the loan at which it ended
 };
 
-// Throws std::runtime_error when a worker or the database fails, Interrupted on a signal.
-RunEnd run_here(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, RunObserver& observer);
+// Throws CallRefused when the module refused a call, std::runtime_error when a worker or the
+// database fails, Interrupted on a signal.
 RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs,
                       RunObserver& observer);
 

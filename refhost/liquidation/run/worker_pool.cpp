@@ -37,8 +37,8 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
 // reports each loan to the parent. Leaves only through _exit: the parent's objects copied into
 // the child (its temporary files among them) must not be cleaned up from here.
 [[noreturn]] void worker_main(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address,
-                              std::atomic<std::uint64_t>& next_loan, std::size_t run_length, int to_parent,
-                              int from_parent) {
+                              std::atomic<std::uint64_t>& next_loan, std::atomic<std::uint64_t>& loan_in_hand,
+                              std::size_t run_length, int to_parent, int from_parent) {
   std::string pending;
   auto last_flush = std::chrono::steady_clock::now();
   auto flush = [&] {
@@ -64,6 +64,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
       const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
       if (first >= loans) break;
       for (std::size_t i = first; i < std::min(first + run_length, loans); ++i) {
+        loan_in_hand.store(i + 1, std::memory_order_relaxed);
         auto result = runner.run(i);
         if (!result) {
           flush();
@@ -75,6 +76,11 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
     }
     flush();
     _exit(0);
+  } catch (const CallRefused& e) {
+    pending.clear();
+    append_frame(pending, FrameKind::refusal, e.what());
+    write_all(to_parent, pending);
+    _exit(kExitRefused);
   } catch (const std::exception& e) {
     pending.clear();
     append_frame(pending, FrameKind::failure, e.what());
@@ -99,17 +105,19 @@ WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAdd
   // Some 64 runs a worker: a run is short enough that the workers end close together, and
   // long enough that taking it costs nothing beside liquidating it.
   run_length_ = std::max<std::size_t>(1, n / (std::max<std::size_t>(count, 1) * 64));
-  void* shared =
-      mmap(nullptr, sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  shared_count_ = 1 + count;
+  void* shared = mmap(nullptr, shared_count_ * sizeof(std::atomic<std::uint64_t>), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (shared == MAP_FAILED) throw std::runtime_error(std::string("cannot share memory: ") + std::strerror(errno));
-  next_loan_ = new (shared) std::atomic<std::uint64_t>(0);
+  shared_ = static_cast<std::atomic<std::uint64_t>*>(shared);
+  for (std::size_t k = 0; k < shared_count_; ++k) new (shared_ + k) std::atomic<std::uint64_t>(0);
   std::fflush(nullptr);
   try {
     for (std::size_t k = 0; k < count; ++k) start(payroll, entry, address);
   } catch (...) {
     kill_all();
     reap();
-    munmap(next_loan_, sizeof *next_loan_);
+    munmap(shared_, shared_count_ * sizeof *shared_);
     throw;
   }
 }
@@ -117,7 +125,13 @@ WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAdd
 WorkerPool::~WorkerPool() {
   kill_all();
   reap();
-  munmap(next_loan_, sizeof *next_loan_);
+  munmap(shared_, shared_count_ * sizeof *shared_);
+}
+
+std::optional<std::size_t> WorkerPool::loan_in_hand(const Worker& w) const {
+  const std::uint64_t value = shared_[w.number].load(std::memory_order_relaxed);
+  if (value == 0) return std::nullopt;
+  return static_cast<std::size_t>(value - 1);
 }
 
 void WorkerPool::kill_all() {
@@ -165,7 +179,7 @@ void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const StoreAdd
     }
     close(up[0]);
     close(down[1]);
-    worker_main(payroll, entry, address, *next_loan_, run_length_, up[1], down[0]);
+    worker_main(payroll, entry, address, shared_[0], shared_[workers_.size() + 1], run_length_, up[1], down[0]);
   }
   close(up[1]);
   close(down[0]);

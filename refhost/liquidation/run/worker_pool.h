@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ public:
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   std::vector<Worker>& workers() { return workers_; }
+  // The loan whose call the worker began last, if any: where one that died was.
+  std::optional<std::size_t> loan_in_hand(const Worker& w) const;
   void kill_all();
   // Closes every worker's pipes and waits for it to end.
   void reap();
@@ -53,8 +56,10 @@ public:
 private:
   void start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store);
   std::vector<Worker> workers_;
-  // The first loan of the next run, in memory shared with the workers.
-  std::atomic<std::uint64_t>* next_loan_ = nullptr;
+  // In memory shared with the workers: the first loan of the next run, then for each worker
+  // 1 + the loan whose call it began last (0 before its first).
+  std::atomic<std::uint64_t>* shared_ = nullptr;
+  std::size_t shared_count_ = 0;
   std::size_t run_length_ = 1;
 };
 

@@ -8,6 +8,7 @@
 
 #include "refhost/files/write_all.h"
 #include "refhost/liquidation/terminal/interrupt.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -37,7 +38,7 @@ StopPrompt::~StopPrompt() {
 bool StopPrompt::ends(const std::string& loan, std::string_view message) {
   try {
     ++failures_;
-    const std::string failed = loan + ": the statement on LIB failed: " + std::string(message);
+    const std::string failed = loan + ": the statement on LIB failed: " + shown_message(message);
     // A table that fails for one loan fails for all: past a few, the failures are counted.
     const bool show = failures_ <= kShownFailures;
     if (failures_ == kShownFailures + 1) status_.message("further failures of the statement are counted, not shown");

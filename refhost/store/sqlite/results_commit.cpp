@@ -36,16 +36,38 @@ void SqliteResultsCommit::Transaction::commit() {
   done_ = true;
 }
 
-SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope)
+SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out)
     : db_(db), period_(scope.period), transaction_(db) {
-  Statement remove(db_.handle(), "DELETE FROM RESULTS WHERE PERIODO = ?1 AND (?2 IS NULL OR EMPLEADO = ?2)");
-  remove.bind(1, std::string_view(period_));
-  if (scope.employee)
-    remove.bind(2, std::string_view(*scope.employee));
-  else
-    remove.bind_null(2);
-  remove.step();
+  // The loans left out, in a table of this connection's own, for the removal to pass over.
+  db_.exec("CREATE TEMP TABLE IF NOT EXISTS left_out (EMPLEADO TEXT NOT NULL, N_PRESTAMO TEXT NOT NULL)");
+  db_.exec("DELETE FROM temp.left_out");
+  {
+    Statement add(db_.handle(), "INSERT INTO temp.left_out (EMPLEADO, N_PRESTAMO) VALUES (?1, ?2)");
+    for (const Loan& loan : left_out) {
+      add.reset();
+      add.bind(1, std::string_view(loan.employee)).bind(2, std::string_view(loan.number));
+      add.step();
+    }
+  }
+  const char* const of_a_loan_left_out =
+      "EXISTS (SELECT 1 FROM temp.left_out k WHERE k.EMPLEADO = RESULTS.EMPLEADO AND k.N_PRESTAMO = "
+      "RESULTS.N_PRESTAMO)";
+  const auto in_scope = [&](Statement& s) -> Statement& {
+    s.bind(1, std::string_view(period_));
+    if (scope.employee)
+      s.bind(2, std::string_view(*scope.employee));
+    else
+      s.bind_null(2);
+    return s;
+  };
+  const std::string scope_rows = "FROM RESULTS WHERE PERIODO = ?1 AND (?2 IS NULL OR EMPLEADO = ?2) AND ";
+  Statement remove(db_.handle(), "DELETE " + scope_rows + "NOT " + of_a_loan_left_out);
+  in_scope(remove).step();
   counts_.rows_replaced = static_cast<std::size_t>(sqlite3_changes(db_.handle()));
+  if (!left_out.empty()) {
+    Statement kept(db_.handle(), "SELECT count(*) " + scope_rows + of_a_loan_left_out);
+    if (in_scope(kept).step()) counts_.rows_kept = static_cast<std::size_t>(sqlite3_column_int64(kept.get(), 0));
+  }
 
   insert_ = std::make_unique<Statement>(
       db_.handle(),

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "refhost/store/sqlite/database.h"
 #include "refhost/store/store.h"
@@ -16,8 +17,8 @@ namespace cuopr::refhost {
 class SqliteResultsCommit : public ResultsCommit {
 public:
   // Begins the transaction on the connection, waiting a while for other writers to finish,
-  // and removes the scope's earlier rows.
-  SqliteResultsCommit(Database& db, const PayrollScope& scope);
+  // and removes the scope's earlier rows but those of the loans left out.
+  SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out);
   ~SqliteResultsCommit() override;
   SqliteResultsCommit(const SqliteResultsCommit&) = delete;
   SqliteResultsCommit& operator=(const SqliteResultsCommit&) = delete;

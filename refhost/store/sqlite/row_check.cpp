@@ -6,8 +6,8 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/sqlite/database.h"
-#include "refhost/text/hex_text.h"
 #include "refhost/text/number_literal.h"
+#include "refhost/text/shown_text.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -23,20 +23,9 @@ std::string type_word(int type) {
   }
 }
 
-std::string hex_literal(const void* data, int size) {
-  return "X'" + hex_text(static_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size), HexDigits::upper) +
-         "'";
-}
-
 std::string_view value_text(sqlite3_value* v) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
   return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view{};
-}
-
-bool has_control_bytes(std::string_view text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
 }
 
 }  // namespace
@@ -46,14 +35,10 @@ std::string sql_literal(sqlite3_stmt* row, int column) {
     case SQLITE_NULL: return "NULL";
     case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(row, column));
     case SQLITE_FLOAT: return number_literal(sqlite3_column_double(row, column));
-    case SQLITE_TEXT: {
-      // A NUL or a line break would not show in a message: such a text is spelt out in hex.
-      const std::string_view text = column_text(row, column);
-      if (has_control_bytes(text))
-        return "CAST(" + hex_literal(text.data(), static_cast<int>(text.size())) + " AS TEXT)";
-      return sql_quoted(text);
-    }
-    default: return hex_literal(sqlite3_column_blob(row, column), sqlite3_column_bytes(row, column));
+    case SQLITE_TEXT: return sql_quoted(column_text(row, column));
+    default:
+      return sql_blob_shown(std::string_view(static_cast<const char*>(sqlite3_column_blob(row, column)),
+                                             static_cast<std::size_t>(sqlite3_column_bytes(row, column))));
   }
 }
 

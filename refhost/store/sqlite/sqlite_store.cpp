@@ -25,8 +25,8 @@ HostAnswers& SqliteStore::answers() {
   return *answers_;
 }
 
-std::unique_ptr<ResultsCommit> SqliteStore::begin_commit(const PayrollScope& scope) {
-  return std::make_unique<SqliteResultsCommit>(db_, scope);
+std::unique_ptr<ResultsCommit> SqliteStore::begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) {
+  return std::make_unique<SqliteResultsCommit>(db_, scope, left_out);
 }
 
 std::optional<PeriodHeading> SqliteStore::read_period_heading(const std::string& period) {
