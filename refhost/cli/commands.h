@@ -13,5 +13,6 @@ void add_run_case_command(CLI::App& app, int& status);
 void add_liquidate_command(CLI::App& app, int& status);
 void add_init_command(CLI::App& app, int& status);
 void add_demo_command(CLI::App& app, int& status);
+void add_report_command(CLI::App& app, int& status);
 
 }  // namespace cuopr::refhost

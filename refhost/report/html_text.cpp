@@ -2,38 +2,13 @@
 
 #include <cstdint>
 
+#include "refhost/text/shown_text.h"
+
 namespace cuopr::refhost {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";       // percent-encoding and \uXXXX
 constexpr char kLowerHex[] = "0123456789abcdef";  // \xNN, as messages spell bytes
-
-// The length of the UTF-8 sequence that starts at s[i] (no overlong form, no surrogate,
-// nothing past U+10FFFF), or 0 when none starts there.
-std::size_t utf8_sequence_at(std::string_view s, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return 1;
-  std::size_t n = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < n; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return n;
-}
 
 void append_percent_encoded(std::string& out, std::string_view bytes) {
   for (const char c : bytes) {

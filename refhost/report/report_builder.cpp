@@ -106,7 +106,7 @@ void ReportBuilder::add(const ReportLoan& loan) {
   }
   rows_ += rows.size();
 
-  if (const LoanExplanation* why = loan.explanation) {
+  if (const ReportExplanation* why = loan.explanation) {
     if (why->capped_by_balance) note(balance_cap, loan, rows_text_html(rows));
     if (why->capped_by_movements) note(movement_cap, loan, rows_text_html(rows));
     if (why->interest_not_due) note(interest_not_due, loan, rows_text_html(rows));

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "refhost/report/loan_explanation.h"
+#include "refhost/report/report_explanation.h"
 #include "refhost/report/report_facts.h"
 #include "refhost/report/report_files.h"
 #include "refhost/session/queue_row.h"
@@ -37,7 +37,7 @@ struct ReportLoan {
   std::string_view number;           // as stored
   std::string_view capital_concept;  // CMP:CPTO_K of its concept set; empty when not known
   const std::vector<QueueRow>* rows = nullptr;
-  const LoanExplanation* explanation = nullptr;  // none: not explained
+  const ReportExplanation* explanation = nullptr;  // none: not explained
   LoanFinding finding = LoanFinding::none;
   const std::vector<QueueRow>* run_rows = nullptr;  // differs_from_run: the rows of the run now
 };

@@ -36,7 +36,7 @@ RunReport::RunReport(const std::string& path, const Payroll& payroll, ReportFact
 }
 
 void RunReport::add(const Loan& loan, const LoanResult& result) {
-  const std::optional<LoanExplanation> why = explain_for_report(result);
+  const std::optional<ReportExplanation> why = explain_for_report(result);
   explained_ = explained_ && why.has_value();
   ReportLoan l;
   l.employee = loan.employee;

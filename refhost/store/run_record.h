@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,19 @@ struct StoredRow {
   double amount = 0.0;
 };
 
+// A row of RESULTS that holds what no commit stores.
+class StoredRowFault : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // The rows of a period in the order EMPLEADO, N_PRESTAMO (byte for byte), SEQ, one at a time.
 class StoredRows {
 public:
   virtual ~StoredRows() = default;
-  // False after the last row. Throws std::runtime_error when the rows cannot be read or a row
-  // holds what no commit stores (an amount that is no number, a NULL).
+  // False after the last row. Throws StoredRowFault for a row that holds what no commit
+  // stores (an amount that is no finite number, a NULL), std::runtime_error when the rows
+  // cannot be read.
   virtual bool next(StoredRow& row) = 0;
 };
 

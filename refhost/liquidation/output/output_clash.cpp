@@ -122,7 +122,7 @@ std::optional<std::string> output_clash(const OutputNames& n) {
   if (const auto id = identity_of_descriptor(STDOUT_FILENO)) {
     for (const auto& file : db_files)
       if (same(*id, file.id)) return "standard output is " + file.shown;
-    if (n.out.empty()) outputs.push_back({"standard output (the rows)", *id});
+    if (n.out.empty() && n.standard_output_used) outputs.push_back({"standard output (the rows)", *id});
   }
   const std::size_t named_outputs = outputs.size();
   if (!n.report.empty()) {

@@ -17,7 +17,8 @@ struct OutputNames {
   std::string out;  // empty: the rows go to standard output
   std::string trace;
   std::string clipboard;
-  std::string report;  // its companion pages count as outputs too, those there and those to come
+  std::string report;                // its companion pages count as outputs too, those there and those to come
+  bool standard_output_used = true;  // the rows go there when `out` is empty
 };
 
 // What is wrong, when anything is.

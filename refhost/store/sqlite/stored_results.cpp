@@ -49,9 +49,9 @@ private:
     static const char* const kColumns[] = {"EMPLEADO", "N_PRESTAMO", "SEQ", "CONCEPTO", "Valor"};
     const unsigned char* value = sqlite3_column_text(s, column);
     const std::string shown = value == nullptr ? "NULL" : sql_quoted(text_of(s, column));
-    throw std::runtime_error("RESULTS (PERIODO " + sql_quoted(period_) + ", EMPLEADO " + sql_quoted(text_of(s, 0)) +
-                             ", N_PRESTAMO " + sql_quoted(text_of(s, 1)) + ", SEQ " + text_of(s, 2) + ") " +
-                             kColumns[column] + " = " + shown + ": " + problem);
+    throw StoredRowFault("RESULTS (PERIODO " + sql_quoted(period_) + ", EMPLEADO " + sql_quoted(text_of(s, 0)) +
+                         ", N_PRESTAMO " + sql_quoted(text_of(s, 1)) + ", SEQ " + text_of(s, 2) + ") " +
+                         kColumns[column] + " = " + shown + ": " + problem);
   }
 
   std::string period_;

@@ -10,7 +10,7 @@
 
 namespace cuopr::refhost {
 
-struct LoanExplanation {
+struct ReportExplanation {
   std::string html;  // the explanation's lines, escaped, ready for the page
   bool capped_by_balance = false;
   bool capped_by_movements = false;
@@ -21,6 +21,6 @@ struct LoanExplanation {
 bool explanations_available();
 
 // The explanation of the loan's call; none when the call kept no notes.
-std::optional<LoanExplanation> explain_for_report(const LoanResult& result);
+std::optional<ReportExplanation> explain_for_report(const LoanResult& result);
 
 }  // namespace cuopr::refhost

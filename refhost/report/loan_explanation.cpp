@@ -1,9 +1,0 @@
-#include "refhost/report/loan_explanation.h"
-
-namespace cuopr::refhost {
-
-bool explanations_available() { return false; }
-
-std::optional<LoanExplanation> explain_for_report(const LoanResult&) { return std::nullopt; }
-
-}  // namespace cuopr::refhost
