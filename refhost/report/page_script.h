@@ -113,6 +113,9 @@ inline constexpr const char* kPageScript = R"JS(
 
   window.addEventListener('hashchange', apply);
   apply();
+  // A page opened with a filter shows the rows it asked for.
+  var asked = fragment();
+  if (table && (asked.employee !== undefined || asked.loan !== undefined || asked.find)) table.scrollIntoView();
 })();
 )JS";
 
