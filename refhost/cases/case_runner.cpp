@@ -24,6 +24,7 @@ Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry) {
     HostSession::Binding binding(session);
     entry();
   }
+  if (session.failure) std::rethrow_exception(session.failure);
 
   Outcome o;
   for (const auto& e : session.recorded.queue) o.rows.push_back(row_of_entry(e));

@@ -1,7 +1,9 @@
 // cuopr-host liquidate: liquidates a payroll period of an SQLite database through the
 // module's export and writes its rows (CSV or JSON), its trace and, with --commit, the
 // results table.
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "refhost/cli/commands.h"
 #include "refhost/cli/option_checks.h"
@@ -22,15 +24,30 @@ int exit_status(LiquidationEnd end) {
     case LiquidationEnd::empty: return kExitEmpty;
     case LiquidationEnd::refused: return kExitRefused;
     case LiquidationEnd::clashing_outputs: return kExitUsage;
+    case LiquidationEnd::locked: return kExitLocked;
+    case LiquidationEnd::changed: return kExitChanged;
   }
   return kExitFailed;
 }
+
+// Whole seconds in decimal digits, at most a day.
+const CLI::Validator decimal_seconds(
+    [](const std::string& text) {
+      constexpr std::size_t kMostDigits = 5;
+      constexpr unsigned long kMostSeconds = 86400;
+      if (text.empty() || text.size() > kMostDigits || text.find_first_not_of("0123456789") != std::string::npos ||
+          std::stoul(text) > kMostSeconds)
+        return std::string("a whole number of seconds from 0 to 86400, in decimal digits");
+      return std::string();
+    },
+    "SECONDS");
 
 }  // namespace
 
 void add_liquidate_command(CLI::App& app, int& status) {
   auto o = std::make_shared<LiquidationOptions>();
   auto employee = std::make_shared<std::string>();
+  auto lock_wait = std::make_shared<std::string>("10");
   CLI::App* cmd =
       app.add_subcommand("liquidate", "Liquidate a payroll period: call CUOPR@F for every loan of the database");
   cmd->add_option("--db", o->db_path, "The host's SQLite database")->required();
@@ -59,8 +76,14 @@ void add_liquidate_command(CLI::App& app, int& status) {
                 "With --commit, commit also when there are no loans, which empties the period's results")
       ->needs("--commit");
   cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
-  cmd->callback([o, employee, cmd, &status] {
+  cmd->add_flag("--verify", o->verify, "Run SQLite's integrity check of the database file before anything else");
+  cmd->add_option("--lock-wait", *lock_wait,
+                  "Seconds to wait for a lock that another connection holds on the database, at most")
+      ->check(decimal_seconds)
+      ->default_str("10");
+  cmd->callback([o, employee, lock_wait, cmd, &status] {
     if (cmd->count("--employee") > 0) o->employee = *employee;
+    o->lock_wait = std::chrono::seconds(std::stoul(*lock_wait));
     status = exit_status(liquidate(*o));
   });
 }

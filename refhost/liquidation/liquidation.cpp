@@ -17,6 +17,7 @@
 #include "refhost/liquidation/output/standard_streams.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/run/result_collector.h"
+#include "refhost/liquidation/run_store.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 #include "refhost/liquidation/terminal/status_line.h"
 #include "refhost/session/module_loader.h"
@@ -54,11 +55,11 @@ RunRecord run_record(const LiquidationOptions& o, const Payroll& payroll, const 
   return r;
 }
 
-// In one transaction, or not at all. The rows of the loans left out stay as they were.
-CommitCounts commit_results(const LiquidationOptions& o, const Payroll& payroll, const RunResults& results,
-                            const std::vector<Loan>& left_out, RunRecord record) {
-  const std::unique_ptr<Store> store = open_store({o.db_path, false});
-  const std::unique_ptr<ResultsCommit> commit = store->begin_commit({payroll.period.id, o.employee}, left_out);
+// In one transaction, or not at all, through the run's store. The rows of the loans left out
+// stay as they were.
+CommitCounts commit_results(const LiquidationOptions& o, Store& store, const Payroll& payroll,
+                            const RunResults& results, const std::vector<Loan>& left_out, RunRecord record) {
+  const std::unique_ptr<ResultsCommit> commit = store.begin_commit({payroll.period.id, o.employee}, left_out);
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) commit->add(payroll.loans[i], results.loan(i));
   record.committed_at = utc_time_now();
   commit->record_run(record);
@@ -95,8 +96,26 @@ LiquidationEnd run(const LiquidationOptions& o) {
   Payroll payroll;
   std::vector<Loan> left_out;
   const auto check_start = std::chrono::steady_clock::now();
+  std::unique_ptr<Store> store;
   try {
-    if (!read_checked_payroll(o, payroll, left_out)) return LiquidationEnd::bad_data;
+    store = open_run_store(o);
+  } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
+    throw;
+  } catch (const StoreUnopenable& e) {
+    say(std::string(e.what()) + "; nothing was liquidated or written");
+    return LiquidationEnd::missing_file;
+  } catch (const std::exception& e) {
+    say(std::string("cannot read the payroll: ") + e.what());
+    return LiquidationEnd::bad_data;
+  }
+  try {
+    if (!store || !read_checked_payroll(o, *store, payroll, left_out)) return LiquidationEnd::bad_data;
+  } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
+    throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
     return LiquidationEnd::bad_data;
@@ -134,9 +153,11 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   ResultCollector collector(payroll, outputs, stored ? &*stored : nullptr, status, prompt);
-  const StoreAddress store{o.db_path, !o.commit};
+  // The run only reads; what it reads stays that of the parent's store until the commit.
+  StoreAddress run_address = run_store_address(o);
+  run_address.read_only = true;
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = run_in_workers(payroll, entry, store, std::max(1u, o.jobs), collector);
+  const RunEnd end = run_in_workers(payroll, entry, run_address, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -150,11 +171,13 @@ LiquidationEnd run(const LiquidationOptions& o) {
     return LiquidationEnd::bad_data;
   }
 
+  // A run that does not commit still says when the rows may mix two states of the data.
+  const bool changed_during_run = !o.commit && store->changed_since_opened();
   outputs.finish();
   check_interrupt();
   std::optional<CommitCounts> committed;
   if (stored) {
-    committed = commit_results(o, payroll, *stored, left_out,
+    committed = commit_results(o, *store, payroll, *stored, left_out,
                                run_record(o, payroll, module, outputs.totals(), left_out.size()));
     outputs.keep_if_not_placed();
   }
@@ -197,7 +220,15 @@ LiquidationEnd run(const LiquidationOptions& o) {
   if (committed && !left_out.empty())
     std::cerr << "  the " << left_out.size() << " loans left out keep their " << committed->rows_kept
               << " rows of the period in RESULTS and their F_Ult_Int / Per_I as they were\n";
+  if (changed_during_run)
+    std::cerr << "  another connection wrote to " << o.db_path
+              << " during the run: the rows may mix the data as they were before and after\n";
   return left_out.empty() ? LiquidationEnd::done : LiquidationEnd::skipped;
+}
+
+[[noreturn]] void interrupted_before_the_commit(int signal) {
+  std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
+  die_of(signal);
 }
 
 }  // namespace
@@ -208,8 +239,16 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
     return run(options);
   } catch (const Interrupted& e) {
     // Everything of the run is gone by now: its temporary files removed, nothing committed.
-    std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
-    die_of(e.signal());
+    interrupted_before_the_commit(e.signal());
+  } catch (const StoreGaveUp&) {
+    // A wait for a lock or a commit given up at a signal.
+    interrupted_before_the_commit(interrupt_signal());
+  } catch (const StoreLocked& e) {
+    say(std::string(e.what()) + "; no output was written and nothing was committed (--lock-wait SECONDS waits longer)");
+    return LiquidationEnd::locked;
+  } catch (const StoreChanged& e) {
+    say(std::string(e.what()) + ". Nothing was committed and no output was written: run the liquidation again");
+    return LiquidationEnd::changed;
   } catch (const CallRefused& e) {
     say(std::string(e.what()) + "; no output was written and nothing was committed");
     return LiquidationEnd::refused;

@@ -10,6 +10,7 @@
 // each output's bytes are.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -30,7 +31,9 @@ struct LiquidationOptions {
   std::string module_path;     // empty: beside libcuoprhost.so
   bool commit = false;
   bool skip_invalid = false;
-  bool allow_empty = false;  // commit also when there are no loans
+  bool allow_empty = false;                    // commit also when there are no loans
+  bool verify = false;                         // SQLite's integrity check of the file first
+  std::chrono::milliseconds lock_wait{10000};  // for a lock that another connection holds
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
 };
@@ -46,6 +49,8 @@ enum class LiquidationEnd {
   skipped,           // done, but loans were left out for bad data (--skip-invalid)
   empty,             // a commit of no loans, refused; nothing was written
   refused,           // the module refused a call; nothing was written
+  locked,            // another connection's lock outlasted the lock wait; nothing was written
+  changed,           // another connection wrote to the database during the run; nothing was committed
 };
 
 // Messages and the summary go to standard error. A caught signal ends the program by that

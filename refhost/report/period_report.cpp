@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "host/host_records.h"
@@ -153,6 +154,18 @@ std::string known_periods(const std::vector<std::string>& periods) {
   return out + (periods.size() > 12 ? ", ..." : "");
 }
 
+// Read-only; a wait for another connection's lock is bounded, said, and given up at Ctrl-C.
+StoreAddress report_store_address(const std::string& db) {
+  StoreAddress address{db, true, {}};
+  address.lock_wait.give_up = [] { return interrupt_signal() != 0; };
+  address.lock_wait.waiting = [](const std::string& what) {
+    static std::mutex mutex;  // the readers of the data check wait side by side
+    const std::lock_guard<std::mutex> hold(mutex);
+    say(what);
+  };
+  return address;
+}
+
 int run(const PeriodReportOptions& o) {
   const ClosedStreams closed = hold_standard_streams();
   if (!closed.held || standard_error_is_the_database(o.db_path)) return kExitUsage;
@@ -179,7 +192,14 @@ int run(const PeriodReportOptions& o) {
     return kExitUsage;
   }
 
-  const std::unique_ptr<Store> store = open_store({o.db_path, true});
+  const StoreAddress address = report_store_address(o.db_path);
+  std::unique_ptr<Store> store;
+  try {
+    store = open_store(address);
+  } catch (const StoreUnopenable& e) {
+    say(std::string(e.what()) + "; no report was written");
+    return kExitUsage;
+  }
   std::string gaps;
   for (const auto& gap : store->schema_gaps())
     if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()))
@@ -264,7 +284,7 @@ int run(const PeriodReportOptions& o) {
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
   if (run_again) {
-    const RunEnd end = run_in_workers(payroll, entry, {o.db_path, true}, std::max(1u, o.jobs), paired);
+    const RunEnd end = run_in_workers(payroll, entry, address, std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
       say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
@@ -314,6 +334,12 @@ int write_period_report(const PeriodReportOptions& options) {
   } catch (const Interrupted& e) {
     std::cerr << "\ncuopr-host report: interrupted; no report was written\n";
     die_of(e.signal());
+  } catch (const StoreGaveUp&) {
+    std::cerr << "\ncuopr-host report: interrupted; no report was written\n";
+    die_of(interrupt_signal());
+  } catch (const StoreLocked& e) {
+    say(std::string(e.what()) + "; no report was written");
+    return kExitLocked;
   } catch (const StoredRowFault& e) {
     say("bad data: " + std::string(e.what()) + "; no report was written");
     return kExitBadInput;

@@ -17,6 +17,20 @@ std::string_view view(const cuopr_text* t) {
 
 HostSession& session_of(void* context) { return *static_cast<HostSession*>(context); }
 
+// An answer from the source, or `neutral` once the source has failed: the failure is kept for
+// the module's caller, because nothing may cross the module's C boundary (and the module would
+// take a failed look-up for an answer).
+template <typename Call, typename Answer>
+Answer guarded(HostSession& s, Call&& call, Answer neutral) {
+  if (s.failure) return neutral;
+  try {
+    return call();
+  } catch (...) {
+    s.failure = std::current_exception();
+    return neutral;
+  }
+}
+
 std::uint32_t answer(std::string_view text, char* out, std::uint32_t capacity) {
   if (out != nullptr) std::memcpy(out, text.data(), std::min<std::size_t>(text.size(), capacity));
   return static_cast<std::uint32_t>(text.size());
@@ -65,7 +79,9 @@ uint32_t CUOPR_CALL host_varcptgen(void* context, const cuopr_text* concept_code
                                    const cuopr_text* arg3, const cuopr_text* name, char* out, uint32_t capacity) {
   auto& s = session_of(context);
   record_call(s, {"VARCPTGEN", view(concept_code), view(arg2), view(arg3), view(name)});
-  return answer(s.answers.variable(clip(view(concept_code)), view(name)), out, capacity);
+  const std::string value = guarded(
+      s, [&] { return s.answers.variable(clip(view(concept_code)), view(name)); }, std::string());
+  return answer(value, out, capacity);
 }
 
 uint32_t CUOPR_CALL host_leervsv(void* context, const cuopr_text* name, const cuopr_text* description,
@@ -74,14 +90,16 @@ uint32_t CUOPR_CALL host_leervsv(void* context, const cuopr_text* name, const cu
   auto& s = session_of(context);
   record_call(
       s, {"LEERVSV", view(name), view(description), view(value_type), view(default_value), view(text5), view(text6)});
-  const auto value = s.answers.system_variable(view(name));
+  const auto value = guarded(
+      s, [&] { return s.answers.system_variable(view(name)); }, std::optional<std::string>());
   return answer(value ? std::string_view(*value) : view(default_value), out, capacity);
 }
 
 void CUOPR_CALL host_o_sldmsp(void* context, const cuopr_text* loan, const cuopr_text* concept_code, double* balance) {
   auto& s = session_of(context);
   record_call(s, {"O_SLDMSP", view(loan), view(concept_code)});
-  *balance = s.answers.balance(current_employee(), view(loan), clip(view(concept_code)));
+  *balance = guarded(
+      s, [&] { return s.answers.balance(current_employee(), view(loan), clip(view(concept_code))); }, 0.0);
 }
 
 uint32_t CUOPR_CALL host_fnsqlfmt(void* context, const cuopr_text* value, char* out, uint32_t capacity) {
@@ -94,7 +112,8 @@ uint8_t CUOPR_CALL host_o_cnshsl(void* context) {
   auto& s = session_of(context);
   record_call(s, {"O_CNSHSL"});
   const std::string employee(current_employee());
-  const auto base = s.answers.salary_base(employee);
+  const auto base = guarded(
+      s, [&] { return s.answers.salary_base(employee); }, std::optional<double>());
   if (!base) return 1;
   auto& r = thread_records();
   const RecordBytes hsl_record{r.hsl.data(), CUOPR_HSL_SIZE};
@@ -109,7 +128,8 @@ void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
   if (s.record_calls) s.recorded.sql.emplace_back(view(statement));
   s.last_error.clear();
   s.lib_file_error.clear();
-  s.lib_failed = !s.answers.lib_execute(view(statement), s.last_error, s.lib_file_error);
+  s.lib_failed = !guarded(
+      s, [&] { return s.answers.lib_execute(view(statement), s.last_error, s.lib_file_error); }, false);
   if (s.lib_failed && s.last_error.empty()) s.last_error = "statement failed";
 }
 
@@ -117,7 +137,10 @@ uint8_t CUOPR_CALL host_lib_next(void* context) {
   auto& s = session_of(context);
   if (s.lib_failed) return 1;
   auto& r = thread_records();
-  return s.answers.lib_fetch(r.lib.data(), CUOPR_LIB_SIZE) ? 0 : 1;
+  return guarded(
+             s, [&] { return s.answers.lib_fetch(r.lib.data(), CUOPR_LIB_SIZE); }, false)
+             ? 0
+             : 1;
 }
 
 uint32_t CUOPR_CALL host_last_error(void* context, char* out, uint32_t capacity) {
@@ -144,6 +167,8 @@ void CUOPR_CALL host_tab_n_append(void* context) {
 
 int32_t CUOPR_CALL host_stop_prompt(void* context, const cuopr_text* message) {
   auto& s = session_of(context);
+  // After a failed source the call's outcome is thrown away: nobody is asked.
+  if (s.failure) return CUOPR_STOP_END;
   s.recorded.stop_prompts.emplace_back(view(message));
   const bool end = s.stop_prompt_answer && s.stop_prompt_answer(view(message));
   if (end) s.recorded.ended = true;

@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct GivenRecordSize {
 class HostAnswers {
 public:
   virtual ~HostAnswers() = default;
+  // Each answer may throw when its source fails; the session keeps the failure for the
+  // module's caller.
   virtual std::optional<double> salary_base(std::string_view employee) = 0;
   // The value of a per-concept variable; the empty text when it is not set.
   virtual std::string variable(std::string_view concept_code, std::string_view name) = 0;
@@ -108,6 +111,10 @@ public:
   // The routine calls and statements only while record_calls is on; the trace only without
   // a trace sink.
   RecordedCalls recorded;
+  // The first failure of the answers' source during the call (a lock that outlasted its wait,
+  // a file that could not be read); the routines answer nothing more, the stop prompt ends the
+  // call without asking, and the caller of the module throws it.
+  std::exception_ptr failure;
 
   HostAnswers& answers;
   std::string last_error;

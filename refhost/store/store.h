@@ -9,10 +9,13 @@
 // say) travels in it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +28,51 @@
 
 namespace cuopr::refhost {
 
+// How long a store waits for a lock that another connection holds on its data, and what it
+// does meanwhile. Every wait of the store is bounded by it: the reads of the data check, the
+// routines' answers during the run and the commit.
+struct LockWait {
+  std::chrono::milliseconds limit{10000};
+  // Asked again and again while the store waits, and between the writes of a commit: true
+  // ends the wait or the commit at once (StoreGaveUp), before anything is committed.
+  std::function<bool()> give_up;
+  // Told once when a wait has lasted a moment: what the store waits for.
+  std::function<void(const std::string& what)> waiting;
+};
+
 // Where the store is and how a process opens it.
 struct StoreAddress {
   std::string location;  // the database file
   bool read_only = true;
+  LockWait lock_wait = {};
+};
+
+// A lock that another connection held on the store for longer than the lock wait allows.
+class StoreLocked : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The commit of a run that read data which another connection has changed since: committing
+// would write back what the run derived from the data as it was.
+class StoreChanged : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A store that cannot be opened where it lies: no database file there (a folder, a device), or
+// one that this user cannot open as it must be opened (a journal to roll back, a WAL database
+// without its -shm, in a folder that may not be written). A file that opens but is no database
+// of the schema is bad data instead.
+class StoreUnopenable : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// A wait or a commit that LockWait::give_up ended; nothing was committed.
+class StoreGaveUp : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
 };
 
 // The part of a period that a run liquidates and a commit replaces: the whole period, or one
@@ -79,18 +123,35 @@ class ResultsCommit {
 public:
   virtual ~ResultsCommit() = default;
   // The loan's rows go to RESULTS, and the MSP:F_Ult_Int and MSP:Per_I that the module
-  // filled in back to the loan. Throws std::runtime_error when they cannot be stored.
+  // filled in back to the loan. Throws std::runtime_error when they cannot be stored,
+  // StoreGaveUp when the lock wait's give_up says so.
   virtual void add(const Loan& loan, const LoanResult& result) = 0;
   // The record of the run, stored with its rows under the next run number (its `run` is not
   // read). Throws std::runtime_error when it cannot be stored.
   virtual void record_run(const RunRecord& record) = 0;
-  // Throws std::runtime_error when the transaction cannot be committed.
+  // Throws std::runtime_error when the transaction cannot be committed, StoreGaveUp when the
+  // lock wait's give_up says so before the commit is made; once it is made, nothing gives up.
   virtual CommitCounts commit() = 0;
 };
 
+// A store notes the state of its data when it is opened, before anything is read from it:
+// whatever a run reads afterwards, through this store or any other opened after it, is what
+// begin_commit compares against.
 class Store {
 public:
   virtual ~Store() = default;
+
+  // What opening the store had to repair before anything could be read (a commit that was
+  // killed halfway, rolled back), one line each; empty when nothing.
+  virtual std::vector<std::string> repairs() const = 0;
+
+  // The faults that the engine finds in its files (their structure, and its indexes against
+  // their tables), one line each; empty when it finds none. Values that are wrong but well
+  // formed and in no index are not found.
+  virtual std::vector<std::string> verify() = 0;
+
+  // True when another connection has written to the store since it was opened.
+  virtual bool changed_since_opened() = 0;
 
   // The parts of the host's schema that the store lacks or holds in a form that would not
   // keep their values (other tables and extra columns do not count), in the order of the schema.
@@ -114,9 +175,13 @@ public:
   // the store is.
   virtual HostAnswers& answers() = 0;
 
-  // Begins the commit of the scope's results, which must end before the store does. The rows
-  // of the loans left out of the run (for bad data) stay as they are; every other row of the
-  // scope is replaced. Throws std::runtime_error when the store cannot be written.
+  // Begins the commit of the scope's results, which must end before the store does; no other
+  // connection writes to the store until it ends. The rows of the loans left out of the run
+  // (for bad data) stay as they are; every other row of the scope is replaced. Throws
+  // StoreChanged when another connection has written to the store since it was opened
+  // (anything the run read may be stale), StoreLocked when the lock is not had within the lock
+  // wait, StoreGaveUp when the wait was given up, std::runtime_error when the store cannot be
+  // written.
   virtual std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) = 0;
 
   // What a period's report reads. Each throws std::runtime_error when the store cannot be read.

@@ -47,6 +47,7 @@ std::vector<CommandLine> table() {
       {"jobs_too_many", liquidate_with({"--jobs", "257"}), 2, jobs + "\"257\""},
       {"jobs_beyond_any_number", liquidate_with({"--jobs", "99999999999999999999999"}), 2,
        jobs + "\"99999999999999999999999\""},
+      {"database_is_a_folder", {"liquidate", "--db", "/", "--period", "2024-01"}, 2, "cannot open database /"},
       {"format_by_number", liquidate_with({"--format", "1"}), 2, "--format: expected one of csv, json, got \"1\""},
       {"format_in_capitals", liquidate_with({"--format", "JSON"}), 2,
        "--format: expected one of csv, json, got \"JSON\""},

@@ -71,9 +71,10 @@ std::size_t loans_in(const std::string& db) { return std::stoul(query_text(db, "
 TEST(RunReport, HoldsTheTotalsAndEveryRowOfTheRun) {
   const ScratchFolder f;
   const std::string db = scratch_copy(f, base_payroll_database());
-  run_sql(db, "UPDATE MSP SET N_PRESTAMO = '</script><img src=x onerror=alert(1)>' WHERE N_PRESTAMO = 'L-2';"
-              "UPDATE BALANCES SET N_PRESTAMO = '</script><img src=x onerror=alert(1)>' WHERE N_PRESTAMO = 'L-2';"
-              "UPDATE LIB SET N_PRESTAMO = '</script><img src=x onerror=alert(1)>' WHERE N_PRESTAMO = 'L-2'");
+  run_sql(db,
+          "UPDATE MSP SET N_PRESTAMO = '</script><img src=x onerror=alert(1)>' WHERE N_PRESTAMO = 'L-2';"
+          "UPDATE BALANCES SET N_PRESTAMO = '</script><img src=x onerror=alert(1)>' WHERE N_PRESTAMO = 'L-2';"
+          "UPDATE LIB SET N_PRESTAMO = '</script><img src=x onerror=alert(1)>' WHERE N_PRESTAMO = 'L-2'");
   const CommandResult r = liquidate(db, {"--out", f.path("rows.csv"), "--report", f.path("r.html")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("report: " + f.path("r.html")), std::string::npos) << r.err;
@@ -105,7 +106,8 @@ TEST(RunReport, OfAPayrollWithNoLoansSaysSo) {
   EXPECT_EQ(page.find("<table id=\"loans\""), std::string::npos);
 
   // A commit of no loans is refused, and then no report is written either.
-  const CommandResult refused = liquidate(db, {"--commit", "--out", f.path("rows2.csv"), "--report", f.path("r2.html")});
+  const CommandResult refused =
+      liquidate(db, {"--commit", "--out", f.path("rows2.csv"), "--report", f.path("r2.html")});
   EXPECT_EQ(refused.status, 12) << refused.err;
   EXPECT_FALSE(fs::exists(f.path("r2.html")));
   const CommandResult asked =
@@ -180,7 +182,8 @@ TEST(PeriodReport, ComparesTheTotalsOfTwoPeriods) {
   const ScratchFolder f;
   const std::string db = scratch_copy(f, base_payroll_database());
   ASSERT_EQ(liquidate(db, {"--commit"}).status, 0);
-  run_sql(db, "INSERT INTO CPR VALUES ('2024-02', 'MEN', '2024-02-01', '2024-02-29'); UPDATE MSP SET Cuota = Cuota * 2");
+  run_sql(db,
+          "INSERT INTO CPR VALUES ('2024-02', 'MEN', '2024-02-01', '2024-02-29'); UPDATE MSP SET Cuota = Cuota * 2");
   ASSERT_EQ(run_host({"liquidate", "--db", db, "--period", "2024-02", "--commit"}).status, 0);
   const CommandResult r = report(db, "2024-02", f.path("c.html"), {"--compare", "2024-01"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -188,8 +191,9 @@ TEST(PeriodReport, ComparesTheTotalsOfTwoPeriods) {
   EXPECT_NE(page.find("<th class=\"num\">Period <span class=\"code\">2024-01</span></th><th class=\"num\">Difference"),
             std::string::npos);
   // K02 is MSP:Cuota itself ("MSP:BaseDev" "S"): twice as much, the difference once.
-  const std::regex k02("<tr data-concept=\"K02\">.*?data-value=\"([^\"]+)\".*?data-value=\"([^\"]+)\".*?"
-                       "data-value=\"([^\"]+)\"");
+  const std::regex k02(
+      "<tr data-concept=\"K02\">.*?data-value=\"([^\"]+)\".*?data-value=\"([^\"]+)\".*?"
+      "data-value=\"([^\"]+)\"");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(page, m, k02));
   EXPECT_EQ(std::stod(m[1]), 2 * std::stod(m[2]));

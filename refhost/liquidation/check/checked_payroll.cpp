@@ -1,7 +1,6 @@
 #include "refhost/liquidation/check/checked_payroll.h"
 
 #include <iostream>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,12 +14,11 @@ void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << tex
 
 }  // namespace
 
-bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::vector<Loan>& left_out) {
+bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& payroll, std::vector<Loan>& left_out) {
   PayrollRead read;
   {
-    const std::unique_ptr<Store> store = open_store({o.db_path, true});
     std::string gaps;
-    for (const auto& gap : store->schema_gaps())
+    for (const auto& gap : store.schema_gaps())
       // Without a table LIB the module's statement fails, which is the stop prompt's to handle;
       // RESULTS and the run records are written only with --commit.
       if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()) &&
@@ -30,8 +28,8 @@ bool read_checked_payroll(const LiquidationOptions& o, Payroll& payroll, std::ve
       say(o.db_path + " is not a database of the host's schema: " + gaps);
       return false;
     }
-    read = store->read_payroll({o.period, o.employee}, o.jobs);
-    store->check_related_rows(read.payroll, read.faults, o.jobs);
+    read = store.read_payroll({o.period, o.employee}, o.jobs);
+    store.check_related_rows(read.payroll, read.faults, o.jobs);
   }
   payroll = std::move(read.payroll);
   if (read.faults.empty()) return true;

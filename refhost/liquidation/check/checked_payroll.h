@@ -7,11 +7,14 @@
 
 #include "refhost/liquidation/liquidation.h"
 #include "refhost/store/payroll.h"
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 
-// False when the run cannot go on (bad data, or a file that is not a database of the
-// schema). Throws std::runtime_error when the database cannot be read at all.
-bool read_checked_payroll(const LiquidationOptions& options, Payroll& payroll, std::vector<Loan>& left_out);
+// From the run's store. False when the run cannot go on (bad data, or a file that is not a
+// database of the schema). Throws std::runtime_error when the database cannot be read at all
+// (StoreLocked when it stays locked).
+bool read_checked_payroll(const LiquidationOptions& options, Store& store, Payroll& payroll,
+                          std::vector<Loan>& left_out);
 
 }  // namespace cuopr::refhost

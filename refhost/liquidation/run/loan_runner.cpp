@@ -35,12 +35,14 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   r.lib.fill(0);
 
   session_.recorded.clear();
+  session_.failure = nullptr;
 
   LoanResult result;
   current_ = index;
   collecting_ = &result;
   entry_();
   collecting_ = nullptr;
+  if (session_.failure) std::rethrow_exception(session_.failure);
   if (const std::int32_t refusal = cuopr_host_last_refusal(); refusal != CUOPR_REFUSAL_NONE)
     throw CallRefused("the module refused the call of loan " + std::to_string(index + 1) + " (" + loan_name(loan) +
                       "), refusal " + std::to_string(refusal) + ": " + cuopr_host_refusal_message(refusal));

@@ -28,7 +28,9 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;
-  bool refused = false;  // the failure is the module's refusal of a call
+  // What the failure is: a worker's own, a lock that outlasted the wait, or the module's
+  // refusal of a call.
+  FrameKind failure_kind = FrameKind::failure;
   std::size_t received = 0;
   std::vector<char> reported(payroll.loans.size(), 0);
   const Worker* ending = nullptr;  // the worker whose stop prompt ended the program
@@ -59,10 +61,11 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         }
         break;
       }
-      case FrameKind::failure: failure = worker_name(w) + ": " + std::string(frame.payload); break;
+      case FrameKind::failure:
+      case FrameKind::locked:
       case FrameKind::refusal:
         failure = worker_name(w) + ": " + std::string(frame.payload);
-        refused = true;
+        failure_kind = frame.kind;
         break;
       default: throw std::runtime_error(worker_name(w) + " sent a message of no known kind");
     }
@@ -93,7 +96,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
         if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitRefused) {
           if (failure.empty() && !end.ended) {
             failure = worker_name(w) + ": the module refused a call";
-            refused = true;
+            failure_kind = FrameKind::refusal;
           }
           continue;
         }
@@ -122,7 +125,8 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
   }
   pool.reap();
   if (end.ended) return end;
-  if (refused && !failure.empty()) throw CallRefused(failure);
+  if (!failure.empty() && failure_kind == FrameKind::locked) throw StoreLocked(failure);
+  if (!failure.empty() && failure_kind == FrameKind::refusal) throw CallRefused(failure);
   if (!failure.empty()) throw std::runtime_error(failure);
   if (received != payroll.loans.size())
     throw std::runtime_error("the workers reported " + std::to_string(received) + " of " +

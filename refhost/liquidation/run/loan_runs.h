@@ -34,7 +34,8 @@ struct RunEnd {
 };
 
 // Throws CallRefused when the module refused a call, std::runtime_error when a worker or the
-// database fails, Interrupted on a signal.
+// database fails (StoreLocked when a lock on it outlasted the lock wait), Interrupted on a
+// signal.
 RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs,
                       RunObserver& observer);
 

@@ -17,6 +17,7 @@ enum class FrameKind : std::uint8_t {
   result = 'R',    // a loan's index and result
   question = 'Q',  // a stop prompt: the loan's index and the message; the parent answers
   failure = 'F',   // the worker cannot go on: a message
+  locked = 'L',    // the worker met a lock that outlasted the lock wait: a message
   refusal = 'X',   // the module refused a call: the message with its code
 };
 

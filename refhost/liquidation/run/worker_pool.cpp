@@ -76,6 +76,11 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
     }
     flush();
     _exit(0);
+  } catch (const StoreLocked& e) {
+    pending.clear();
+    append_frame(pending, FrameKind::locked, e.what());
+    write_all(to_parent, pending);
+    _exit(kExitLocked);
   } catch (const CallRefused& e) {
     pending.clear();
     append_frame(pending, FrameKind::refusal, e.what());

@@ -1,44 +1,127 @@
 #include "refhost/store/sqlite/database.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 
+#include "refhost/store/sqlite/lock_holders.h"
 #include "refhost/store/sqlite/schema.sql.h"
 
 namespace cuopr::refhost {
 namespace {
 
-std::runtime_error sqlite_failure(sqlite3* db, const std::string& what) {
-  return std::runtime_error(what + ": " + sqlite3_errmsg(db));
+// The Database of each open connection, for the failures of its statements.
+std::mutex connections_mutex;
+std::unordered_map<sqlite3*, const Database*> connections;
+
+const Database* connection_of(sqlite3* db) {
+  const std::lock_guard<std::mutex> hold(connections_mutex);
+  const auto found = connections.find(db);
+  return found == connections.end() ? nullptr : found->second;
+}
+
+// A wait is told once it has lasted this long: shorter ones are the ordinary traffic of a
+// shared file.
+constexpr auto kTellAfter = std::chrono::milliseconds(250);
+constexpr auto kLongestSleep = std::chrono::milliseconds(50);
+
+std::string seconds_text(std::chrono::milliseconds wait) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(wait.count()) / 1000.0).ptr;
+  return std::string(text, end) + " s";
 }
 
 }  // namespace
 
-Database::Database(const std::string& path, bool create, bool read_only) {
+Database::Database(const std::string& path, bool create, bool read_only, LockWait wait)
+    : path_(path), wait_(std::move(wait)) {
   const int flags = read_only ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
   if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
     sqlite3_close(db_);
     db_ = nullptr;
-    throw std::runtime_error("cannot open database " + path + ": " + message);
+    throw StoreUnopenable("cannot open database " + path + ": " + message);
   }
   sqlite3_extended_result_codes(db_, 0);
+  sqlite3_busy_handler(db_, on_busy, this);
+  const std::lock_guard<std::mutex> hold(connections_mutex);
+  connections[db_] = this;
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  {
+    const std::lock_guard<std::mutex> hold(connections_mutex);
+    connections.erase(db_);
+  }
+  sqlite3_close(db_);
+}
+
+std::unique_ptr<Database> Database::open_again() const { return std::make_unique<Database>(path_, false, true, wait_); }
+
+// SQLite calls this each time a lock that it needs is held by another connection, with a count
+// that starts at 0 for each lock; 0 back makes the call fail with SQLITE_BUSY.
+int Database::on_busy(void* self, int count) {
+  auto& d = *static_cast<Database*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) {
+    d.wait_began_ = now;
+    d.wait_told_ = false;
+    d.gave_up_ = false;
+  }
+  if (d.wait_.give_up && d.wait_.give_up()) {
+    d.gave_up_ = true;
+    return 0;
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - d.wait_began_);
+  if (waited >= d.wait_.limit) return 0;
+  if (!d.wait_told_ && waited >= kTellAfter && d.wait_.waiting) {
+    d.wait_told_ = true;
+    const std::string holders = lock_holders(d.path_);
+    d.wait_.waiting("waiting for the lock on " + d.path_ + (holders.empty() ? "" : ", held by " + holders) +
+                    ", for at most " + seconds_text(d.wait_.limit));
+  }
+  // Short sleeps at first, so that a lock held for a moment costs a moment.
+  const auto sleep =
+      std::min({std::chrono::milliseconds(1 << std::min(count, 6)), kLongestSleep, d.wait_.limit - waited});
+  std::this_thread::sleep_for(sleep);
+  return 1;
+}
+
+void Database::fail(int code, const std::string& what) const {
+  if (code == SQLITE_INTERRUPT || ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && gave_up_))
+    throw StoreGaveUp("the wait for " + path_ + " was given up");
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    const std::string holders = lock_holders(path_);
+    throw StoreLocked(path_ + " stayed locked" +
+                      (holders.empty() ? std::string(" by another connection") : ", held by " + holders + ",") +
+                      " for longer than the " + seconds_text(wait_.limit) + " that the run waits for a lock");
+  }
+  throw std::runtime_error(what + ": " + sqlite3_errmsg(db_));
+}
 
 void Database::exec(const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
     const std::string message = error ? error : "unknown error";
     sqlite3_free(error);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED || rc == SQLITE_INTERRUPT) fail(rc, "");
     throw std::runtime_error("database error: " + message);
   }
 }
 
+void fail_on(sqlite3* db, int code, const std::string& what) {
+  if (const Database* d = connection_of(db)) d->fail(code, what);
+  throw std::runtime_error(what + ": " + sqlite3_errmsg(db));
+}
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
-    throw sqlite_failure(db, "cannot prepare \"" + std::string(sql) + "\"");
+  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+  if (rc != SQLITE_OK) fail_on(db, rc, "cannot prepare \"" + std::string(sql) + "\"");
 }
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
@@ -65,7 +148,7 @@ bool Statement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw sqlite_failure(db_, "statement failed");
+  fail_on(db_, rc, "statement failed");
 }
 
 void Statement::reset() {

@@ -8,7 +8,19 @@
 namespace cuopr::refhost {
 namespace {
 
-constexpr int kBusyWaitMilliseconds = 10000;
+// How many steps of SQLite's machine a statement of the commit takes between two looks at
+// the lock wait's give_up.
+constexpr int kStepsBetweenLooks = 1000;
+
+int on_progress(void* db) {
+  const LockWait& wait = static_cast<Database*>(db)->lock_wait();
+  return wait.give_up && wait.give_up() ? 1 : 0;
+}
+
+void look_at_give_up(const Database& db) {
+  if (db.lock_wait().give_up && db.lock_wait().give_up())
+    throw StoreGaveUp("the commit to " + db.path() + " was given up before it was made");
+}
 
 void bind_date(Statement& s, int index, const DateBytes& date, const Loan& loan) {
   if (date == DateBytes{0, 0, 0, 0}) {
@@ -22,22 +34,42 @@ void bind_date(Statement& s, int index, const DateBytes& date, const Loan& loan)
 
 }  // namespace
 
-SqliteResultsCommit::Transaction::Transaction(Database& db) : db_(db) {
-  sqlite3_busy_timeout(db_.handle(), kBusyWaitMilliseconds);
-  db_.exec("BEGIN IMMEDIATE");
+std::int64_t data_version(Database& db) {
+  Statement version(db.handle(), "PRAGMA data_version");
+  if (!version.step()) throw std::runtime_error("PRAGMA data_version gave no value on " + db.path());
+  return sqlite3_column_int64(version.get(), 0);
+}
+
+SqliteResultsCommit::Transaction::Transaction(Database& db, std::int64_t data_version_read) : db_(db) {
+  db_.exec("BEGIN EXCLUSIVE");
+  // From here on no other connection commits until this transaction ends.
+  try {
+    if (data_version(db_) != data_version_read)
+      throw StoreChanged("another connection wrote to " + db_.path() +
+                         " after this run began to read it, so what the run read may have changed since");
+  } catch (...) {
+    sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  sqlite3_progress_handler(db_.handle(), kStepsBetweenLooks, on_progress, &db_);
 }
 
 SqliteResultsCommit::Transaction::~Transaction() {
+  sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
   if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 void SqliteResultsCommit::Transaction::commit() {
+  look_at_give_up(db_);
+  // The last look: COMMIT runs to its end, so that it is either made or not at all.
+  sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
   db_.exec("COMMIT");
   done_ = true;
 }
 
-SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out)
-    : db_(db), period_(scope.period), transaction_(db) {
+SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out,
+                                         std::int64_t data_version_read)
+    : db_(db), period_(scope.period), transaction_(db, data_version_read) {
   // The loans left out, in a table of this connection's own, for the removal to pass over.
   db_.exec("CREATE TEMP TABLE IF NOT EXISTS left_out (EMPLEADO TEXT NOT NULL, N_PRESTAMO TEXT NOT NULL)");
   db_.exec("DELETE FROM temp.left_out");
@@ -79,6 +111,7 @@ SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope
 SqliteResultsCommit::~SqliteResultsCommit() = default;
 
 void SqliteResultsCommit::add(const Loan& loan, const LoanResult& r) {
+  look_at_give_up(db_);
   Statement& insert = *insert_;
   for (std::size_t seq = 0; seq < r.rows.size(); ++seq) {
     insert.reset();

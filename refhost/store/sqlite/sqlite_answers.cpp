@@ -7,6 +7,29 @@ namespace {
 
 std::string driver_error_text(int code) { return "SQLite error " + std::to_string(code) + ": " + sqlite3_errstr(code); }
 
+// Codes that say the file or the connection failed, not the statement: the run cannot go on
+// as though the statement had been wrong.
+bool store_failure(int code) {
+  switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_INTERRUPT:
+    case SQLITE_NOMEM:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_PROTOCOL: return true;
+    default: return false;
+  }
+}
+
+void run_sql(sqlite3* db, const char* sql) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) fail_on(db, rc, std::string("cannot ") + sql);
+}
+
 enum LibColumn { kEmpleado, kPrestamo, kFecha, kValor, kAbono, kMarca };
 constexpr const char* kLibColumnNames[] = {"EMPLEADO", "N_PRESTAMO", "FECHA", "Valor", "Abono", "Marca"};
 
@@ -19,17 +42,33 @@ SqliteAnswers::SqliteAnswers(sqlite3* db)
 
 SqliteAnswers::~SqliteAnswers() {
   finish_lib_statement();
+  if (reading_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
   for (auto& [text, cached] : lib_cache_) sqlite3_finalize(cached.stmt);
 }
 
 std::optional<double> SqliteAnswers::salary_base(std::string_view employee) {
-  salary_.reset();
+  renew_read_transaction();
   salary_.bind(1, employee);
-  if (!salary_.step()) return std::nullopt;
-  return column_amount(salary_.get(), 0);
+  std::optional<double> base;
+  if (salary_.step()) base = column_amount(salary_.get(), 0);
+  salary_.reset();
+  return base;
+}
+
+void SqliteAnswers::renew_read_transaction() {
+  const auto now = std::chrono::steady_clock::now();
+  if (reading_ && (now - reading_since_ < kReadSlice || lib_.stmt != nullptr)) return;
+  if (reading_) {
+    reading_ = false;
+    run_sql(db_, "COMMIT");
+  }
+  run_sql(db_, "BEGIN");
+  reading_ = true;
+  reading_since_ = now;
 }
 
 void SqliteAnswers::load_settings() {
+  renew_read_transaction();
   settings_loaded_ = true;
   Statement variables(db_, "SELECT CONCEPTO, NOMBRE, VALOR FROM VARIABLES");
   while (variables.step())
@@ -55,10 +94,11 @@ std::optional<std::string> SqliteAnswers::system_variable(std::string_view name)
 }
 
 double SqliteAnswers::balance(std::string_view employee, std::string_view loan, std::string_view concept_code) {
-  balance_.reset();
+  renew_read_transaction();
   balance_.bind(1, employee).bind(2, loan).bind(3, concept_code);
-  if (!balance_.step()) return 0.0;
-  return column_amount(balance_.get(), 0);
+  const double saldo = balance_.step() ? column_amount(balance_.get(), 0) : 0.0;
+  balance_.reset();
+  return saldo;
 }
 
 void SqliteAnswers::finish_lib_statement() {
@@ -74,10 +114,12 @@ bool SqliteAnswers::prepare_lib(std::string_view text, LibStatement& out, std::s
                                 std::string& driver_error) {
   const char* tail = nullptr;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, &tail) != SQLITE_OK) {
+  const int rc = sqlite3_prepare_v2(db_, text.data(), static_cast<int>(text.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    if (store_failure(rc)) fail_on(db_, rc, "cannot prepare the statement on LIB");
     error = sqlite3_errmsg(db_);
     driver_error = driver_error_text(sqlite3_errcode(db_));
-    sqlite3_finalize(stmt);
     return false;
   }
   // The file serves queries only: one statement that changes nothing.
@@ -105,6 +147,7 @@ bool SqliteAnswers::prepare_lib(std::string_view text, LibStatement& out, std::s
 // form does not prepare (a literal where SQLite wants a name), is prepared as it stands.
 bool SqliteAnswers::lib_execute(std::string_view statement, std::string& error, std::string& driver_error) {
   finish_lib_statement();
+  renew_read_transaction();
   constexpr std::size_t kMostCached = 256;
   if (lift_string_literals(statement, lifted_)) {
     auto found = lib_cache_.find(lifted_.text);
@@ -139,8 +182,11 @@ bool SqliteAnswers::lib_execute(std::string_view statement, std::string& error, 
 
 bool SqliteAnswers::lib_fetch(std::uint8_t* buffer, std::uint32_t size) {
   if (lib_.stmt == nullptr) return false;
-  if (sqlite3_step(lib_.stmt) != SQLITE_ROW) {
+  const int rc = sqlite3_step(lib_.stmt);
+  if (rc != SQLITE_ROW) {
     finish_lib_statement();
+    // The module takes any end of the rows for the last row: a failed read must not be one.
+    if (rc != SQLITE_DONE) fail_on(db_, rc, "cannot read the rows of the statement on LIB");
     return false;
   }
   auto text = [&](LibColumn c) {

@@ -1,7 +1,11 @@
 // The host routines answering from an SQLite database of the host's schema. The statement
 // that the module hands to LIB really runs here, prepared once for each form of its text.
+// Look-ups share one read transaction for a short while: one transaction a look-up would take
+// and drop the file's lock several times a loan, and one for the whole run would keep every
+// writer of a database in rollback journal mode waiting until the run ends.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +39,10 @@ private:
   // Prepares a text that must be one query that changes nothing; false with the error texts.
   bool prepare_lib(std::string_view text, LibStatement& out, std::string& error, std::string& driver_error);
   void finish_lib_statement();
+  // Ends the read transaction once it has lasted its slice (and no LIB statement is being
+  // read), and begins one when none is open.
+  void renew_read_transaction();
+  static constexpr auto kReadSlice = std::chrono::milliseconds(20);
 
   // Hashes texts and views alike, so that a look-up by view builds no string.
   struct TextHash {
@@ -47,6 +55,8 @@ private:
   sqlite3* db_;
   Statement salary_;
   Statement balance_;
+  bool reading_ = false;
+  std::chrono::steady_clock::time_point reading_since_;
   // The settings tables are small and read for every loan: held in memory from the first
   // look-up on (the database does not change while the routines answer from it).
   bool settings_loaded_ = false;

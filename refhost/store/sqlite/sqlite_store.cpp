@@ -3,12 +3,50 @@
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/results_commit.h"
 #include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/sqlite/store_opening.h"
 #include "refhost/store/sqlite/stored_results.h"
 
 namespace cuopr::refhost {
 
 SqliteStore::SqliteStore(const StoreAddress& address)
-    : address_(address), db_(address.location, false, address.read_only) {}
+    : address_(address),
+      repairs_(roll_back_cut_off_commit(address.location, address.lock_wait)),
+      db_(address.location, false, address.read_only, address.lock_wait) {
+  try {
+    data_version_ = data_version(db_);
+  } catch (const StoreLocked&) {
+    throw;
+  } catch (const StoreGaveUp&) {
+    throw;
+  } catch (const std::exception& e) {
+    explain_unreadable(address.location, sqlite3_errcode(db_.handle()), e);
+    throw;
+  }
+}
+
+std::vector<std::string> SqliteStore::verify() {
+  // SQLite's integrity check: every page and record well formed, keys in order, no page lost
+  // or used twice, every index holding exactly its table's rows, UNIQUE and NOT NULL kept. Its
+  // quick check leaves out the indexes, and so most of the damage that changes a run's rows
+  // (a flipped bit in a key or in an index page). Some damage stops the check itself: that is
+  // a finding too.
+  std::vector<std::string> faults;
+  Statement check(db_.handle(), "PRAGMA integrity_check");
+  for (;;) {
+    const int rc = sqlite3_step(check.get());
+    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB) {
+      faults.push_back(std::string("the check stopped: ") + sqlite3_errmsg(db_.handle()));
+      break;
+    }
+    if (rc != SQLITE_ROW) db_.fail(rc, "PRAGMA integrity_check failed");
+    const std::string line(column_text(check.get(), 0));
+    if (line != "ok") faults.push_back(line);
+  }
+  return faults;
+}
+
+bool SqliteStore::changed_since_opened() { return data_version(db_) != data_version_; }
 
 std::vector<SchemaGap> SqliteStore::schema_gaps() { return refhost::schema_gaps(db_); }
 
@@ -26,7 +64,7 @@ HostAnswers& SqliteStore::answers() {
 }
 
 std::unique_ptr<ResultsCommit> SqliteStore::begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) {
-  return std::make_unique<SqliteResultsCommit>(db_, scope, left_out);
+  return std::make_unique<SqliteResultsCommit>(db_, scope, left_out, data_version_);
 }
 
 std::optional<PeriodHeading> SqliteStore::read_period_heading(const std::string& period) {

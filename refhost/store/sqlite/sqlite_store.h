@@ -1,8 +1,13 @@
 // The store on an SQLite database file of the host's schema (docs/schema.md): one connection,
-// with more opened to the same file where the data is read side by side.
+// with more opened to the same file where the data is read side by side. Opening it rolls back
+// a commit that was cut off (store_opening.h) and notes the connection's data version, which
+// the commit compares.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "refhost/store/sqlite/database.h"
 #include "refhost/store/sqlite/sqlite_answers.h"
@@ -12,9 +17,13 @@ namespace cuopr::refhost {
 
 class SqliteStore : public Store {
 public:
-  // Throws std::runtime_error when the file cannot be opened.
+  // Throws std::runtime_error when the file cannot be opened or read, StoreLocked when it stays
+  // locked.
   explicit SqliteStore(const StoreAddress& address);
 
+  std::vector<std::string> repairs() const override { return repairs_; }
+  std::vector<std::string> verify() override;
+  bool changed_since_opened() override;
   std::vector<SchemaGap> schema_gaps() override;
   PayrollRead read_payroll(const PayrollScope& scope, unsigned readers) override;
   void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) override;
@@ -27,7 +36,9 @@ public:
 
 private:
   StoreAddress address_;
+  std::vector<std::string> repairs_;
   Database db_;
+  std::int64_t data_version_ = 0;  // when the store was opened
   std::unique_ptr<SqliteAnswers> answers_;
 };
 
