@@ -176,6 +176,7 @@ void ReportBuilder::write_page() {
     out.write("</section>\n");
   }
   out.write(page_end());
+  out.flush();
   index_.push_back({page_first_loan_, loans, page_rows_, page_first_employee_, page_last_employee_});
   page_first_loan_ = loans_;
   page_rows_ = 0;

@@ -1,5 +1,7 @@
 #include "refhost/report/report_files.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 namespace cuopr::refhost {
@@ -36,6 +38,15 @@ ReportFiles::ReportFiles(const std::string& path, std::vector<std::string>& note
     : path_(path), notes_(notes), main_(open_run_output(path, notes)) {}
 
 RunOutput& ReportFiles::new_page() {
+  // Each page holds its descriptor, and the lock on its temporary file, until the run ends: a
+  // payroll of millions of loans needs more than the usual soft limit of 1024 descriptors.
+  if (pages_.empty()) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+      limit.rlim_cur = limit.rlim_max;
+      setrlimit(RLIMIT_NOFILE, &limit);  // the limit as it was, when it cannot be raised
+    }
+  }
   pages_.push_back(open_run_output(report_page_path(path_, pages_.size() + 1), notes_));
   return *pages_.back();
 }
