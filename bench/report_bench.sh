@@ -7,25 +7,12 @@
 #   bash bench/report_bench.sh [LOANS]          (default 1000000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${BUILD:-build/default}
-host=${HOST:-$build/bin/cuopr-host}
 loans=${1:-1000000}
-[ -x "$host" ] || { echo "build first: cmake --build --preset default (missing $host)"; exit 1; }
-[ -x /usr/bin/time ] || { echo "GNU time is needed (apt-get install time)"; exit 1; }
-db=$(bash bench/make_payroll.sh "$loans")
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+source bench/measured_run.sh
+db=$(bash bench/make_payroll.sh "$loans")
 cp "$db" "$scratch/p.db"
-
-measure() {
-  local label=$1
-  shift
-  /usr/bin/time -v "$host" "$@" > /dev/null 2> "$scratch/time" || { echo "failed: $label"; tail -5 "$scratch/time"; exit 1; }
-  local kb seconds
-  kb=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$scratch/time")
-  seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' "$scratch/time")
-  printf '  %-48s %7.0f MB  %s\n' "$label" "$(echo "$kb / 1024" | bc -l)" "$seconds"
-}
 
 pages() {
   local stem=$1

@@ -17,6 +17,7 @@
 #include "refhost/liquidation/output/standard_streams.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/run/result_collector.h"
+#include "refhost/liquidation/run/run_module.h"
 #include "refhost/liquidation/run_store.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 #include "refhost/liquidation/terminal/status_line.h"
@@ -79,12 +80,9 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say(*clash + "; nothing was run");
     return LiquidationEnd::clashing_outputs;
   }
-  ModuleEntry entry = nullptr;
-  FileDigest module;
+  RunModule module;
   try {
-    const std::string module_path = o.module_path.empty() ? default_module_path() : o.module_path;
-    entry = load_module(module_path);
-    module = digest_of_file(module_path);
+    module = load_run_module(o.module_path);
   } catch (const std::exception& e) {
     say(e.what());
     return LiquidationEnd::no_module;
@@ -140,7 +138,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     report = facts_of_run(payroll);
     report->employee = o.employee;
     report->committed = o.commit;
-    report->module = module;
+    report->module = module.file;
     report->host_version = CUOPR_HOST_VERSION;
     report->left_out = left_out.size();
   }
@@ -157,7 +155,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StoreAddress run_address = run_store_address(o);
   run_address.read_only = true;
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = run_in_workers(payroll, entry, run_address, std::max(1u, o.jobs), collector);
+  const RunEnd end = run_in_workers(payroll, module.entry, run_address, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -178,7 +176,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   std::optional<CommitCounts> committed;
   if (stored) {
     committed = commit_results(o, *store, payroll, *stored, left_out,
-                               run_record(o, payroll, module, outputs.totals(), left_out.size()));
+                               run_record(o, payroll, module.file, outputs.totals(), left_out.size()));
     outputs.keep_if_not_placed();
   }
   const RunOutputs::Placing placing = outputs.put_in_place();

@@ -16,6 +16,7 @@
 #include "refhost/liquidation/run/in_loan_order.h"
 #include "refhost/liquidation/run/loan_runner.h"
 #include "refhost/liquidation/run/loan_runs.h"
+#include "refhost/liquidation/run/run_module.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 #include "refhost/liquidation/terminal/status_line.h"
 #include "refhost/report/amount_text.h"
@@ -23,7 +24,6 @@
 #include "refhost/report/report_builder.h"
 #include "refhost/report/report_explanation.h"
 #include "refhost/report/stored_loans.h"
-#include "refhost/session/module_loader.h"
 #include "refhost/store/store.h"
 #include "refhost/text/shown_text.h"
 #include "refhost/text/utc_time.h"
@@ -177,12 +177,9 @@ int run(const PeriodReportOptions& o) {
     say(*clash + "; nothing was written");
     return kExitUsage;
   }
-  ModuleEntry entry = nullptr;
-  FileDigest module;
+  RunModule module;
   try {
-    const std::string module_path = o.module_path.empty() ? default_module_path() : o.module_path;
-    entry = load_module(module_path);
-    module = digest_of_file(module_path);
+    module = load_run_module(o.module_path);
   } catch (const std::exception& e) {
     say(e.what());
     return kExitModule;
@@ -270,10 +267,11 @@ int run(const PeriodReportOptions& o) {
     if (!key_before(payroll.loans[i - 1].employee, payroll.loans[i - 1].number, payroll.loans[i].employee,
                     payroll.loans[i].number))
       throw std::runtime_error("MSP's loans do not come in the order of their keys");
-  if (run_again && !facts.runs.empty() && facts.runs.back().module_sha256 != module.sha256)
+  if (run_again && !facts.runs.empty() && facts.runs.back().module_sha256 != module.file.sha256)
     facts.notes_html.push_back("The rows were committed with the module of SHA-256 " +
                                escaped(facts.runs.back().module_sha256) + "; the explanations are of " +
-                               escaped(module.path) + " (SHA-256 " + module.sha256 + "), run on today's data.");
+                               escaped(module.file.path) + " (SHA-256 " + module.file.sha256 +
+                               "), run on today's data.");
 
   std::vector<std::string> notes;
   ReportFiles files(o.out_path, notes);
@@ -284,7 +282,7 @@ int run(const PeriodReportOptions& o) {
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
   if (run_again) {
-    const RunEnd end = run_in_workers(payroll, entry, address, std::max(1u, o.jobs), paired);
+    const RunEnd end = run_in_workers(payroll, module.entry, address, std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
       say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
