@@ -19,7 +19,7 @@ pages() {
   local main companions total largest
   main=$(stat -c %s "$stem.html")
   companions=$(find "$scratch" -name "$(basename "$stem").loans-*.html" | wc -l)
-  total=$(find "$scratch" -name "$(basename "$stem").loans-*.html" -printf '%s\n' | awk '{s += $1} END {print s + 0}')
+  total=$(find "$scratch" -name "$(basename "$stem").loans-*.html" -printf '%s\n' | awk '{s += $1} END {printf "%d", s}')
   largest=$(find "$scratch" -name "$(basename "$stem").loans-*.html" -printf '%s\n' | sort -n | tail -1)
   printf '  %s: main page %.1f MB; %d companion pages, %.0f MB in all, the largest %.1f MB\n' "$(basename "$stem")" \
     "$(echo "$main / 1048576" | bc -l)" "$companions" "$(echo "$total / 1048576" | bc -l)" \
