@@ -71,6 +71,16 @@ for path in sys.argv[1:3]:
             sys.exit(f"FAIL: {path} has no {key} in its version resource")
     print(f"{path}: version resource {version}")
 PY
+# cuopr-host --version reads the DLL's version resource (from the native build, when there is one).
+if [ -x build/default/bin/cuopr-host ]; then
+  project_version=$(sed -n 's/^project(cuopr VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+  build/default/bin/cuopr-host --version --module "$dll" | tail -n 1 |
+    grep -qx "module $dll: $project_version.0 (version resource)" ||
+    { echo "FAIL: cuopr-host --version does not read the version of $dll"; exit 1; }
+  echo "cuopr-host --version reads $project_version.0 from the version resource of cuopr.dll"
+else
+  echo "not checked: cuopr-host --version on cuopr.dll (no build/default/bin/cuopr-host; scripts/test.sh builds it first)"
+fi
 
 # --- every golden case under wine, in one wine process
 export WINEPREFIX=$PWD/$build/wineprefix WINEARCH=win32 WINEDEBUG=-all
@@ -116,10 +126,29 @@ import sys
 import zipfile
 
 wanted = {"cuopr.dll", "cuoprhost.dll", "libcuoprhost.dll.a", "cuoprhost.def",
-          "include/cuopr/host_api.h", "include/cuopr/records.h", "README-win32.txt"}
+          "include/cuopr/host_api.h", "include/cuopr/records.h", "README-win32.txt",
+          "examples/c-host/Makefile", "examples/c-host/README.md", "examples/c-host/main.c"}
 names = {n.removeprefix("cuopr-win32/") for n in zipfile.ZipFile(sys.argv[1]).namelist()}
+names = {n for n in names if not n.startswith("examples/c-host/") or n in wanted}
 if names != wanted:
     sys.exit(f"FAIL: {sys.argv[1]} holds {sorted(names)}, wanted {sorted(wanted)}")
 print(f"{sys.argv[1]}: {', '.join(sorted(names))}")
 PY
+# --- the example C host, built from the unzipped zip alone, under wine: every golden case
+echo "== wine: the example C host, built from cuopr-win32.zip alone"
+unzipped=$PWD/$build/example-from-zip
+rm -rf "$unzipped"
+python3 -m zipfile -e "$build/cuopr-win32.zip" "$unzipped"
+example=$unzipped/cuopr-win32/examples/c-host
+make -C "$example" windows CUOPR_WIN32="$unzipped/cuopr-win32" CFLAGS="-O2 -Werror" > "$build/example.log" ||
+  { cat "$build/example.log"; echo "FAIL: the example C host does not build from the zip"; exit 1; }
+cp "$example/cuopr_c_host.exe" "$unzipped/cuopr-win32/"  # beside the DLLs, as a host is installed
+python3 tests/c_host/golden_loans.py lines "$cases_dir" > "$build/loans.txt"
+status=0
+timeout 600 wine "$unzipped/cuopr-win32/cuopr_c_host.exe" < "$build/loans.txt" > "$build/c_host_outcomes.jsonl" \
+  2> "$build/c_host.err" || status=$?
+# The golden cases that the module refuses make its status 9.
+[ "$status" -eq 9 ] || { cat "$build/c_host.err"; echo "FAIL: cuopr_c_host.exe ended with status $status, not 9"; exit 1; }
+python3 tests/c_host/golden_loans.py compare "$cases_dir" "$build/c_host_outcomes.jsonl" "the C host under wine"
+
 echo "== windows: all passed in $((SECONDS - started)) s"

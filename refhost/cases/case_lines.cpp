@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "refhost/cases/golden_file.h"
 #include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
@@ -24,7 +25,7 @@ CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& e
       } catch (const nlohmann::json::exception& e) {
         throw CaseError("", "not JSON: " + shown_message(e.what()));
       }
-      const Case c = parse_case(json);
+      const Case c = parse_case(read_case_document(json).case_json);
       const Outcome outcome = run(c);
       if (outcome.refusal != CUOPR_REFUSAL_NONE) {
         err << program << ": line " << number << ": the module refused the call (refusal " << outcome.refusal

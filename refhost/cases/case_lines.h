@@ -1,5 +1,5 @@
-// Cases one per line, outcomes one per line in the same order: the form of
-// `cuopr-host run-case --jsonl` and of the Windows test host. A line that cannot be read gets
+// Cases one per line (each bare or a golden file), outcomes one per line in the same order:
+// the form of `cuopr-host run-case --jsonl` and of the Windows test host. A line that cannot be read gets
 // {"error": "line N: ..."} in its place (also said on the error stream) and the other lines
 // still run; no outcome is invented for it.
 #pragma once

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
 
 #include "refhost/exit_status.h"
 
@@ -14,5 +16,8 @@ void add_liquidate_command(CLI::App& app, int& status);
 void add_init_command(CLI::App& app, int& status);
 void add_demo_command(CLI::App& app, int& status);
 void add_report_command(CLI::App& app, int& status);
+
+// cuopr-host --version [--module PATH], given the arguments after --version; the exit status.
+int run_version_command(const std::vector<std::string>& args);
 
 }  // namespace cuopr::refhost

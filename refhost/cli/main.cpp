@@ -42,7 +42,14 @@ int main(int argc, char** argv) {
     return "cuopr-host: " + cuopr::refhost::shown_message(e.what()) + "\nRun with --help for more information.\n";
   });
 
+  bool version = false;  // taken before the command line is parsed
+  app.add_flag("--version", version,
+               "Print the versions of cuopr-host, of the host table that it speaks and of the module file "
+               "(--version --module PATH for another than the default), and exit");
+
   std::vector<std::string> args(argv, argv + argc);
+  if (args.size() > 1 && args[1] == "--version")
+    return cuopr::refhost::run_version_command({args.begin() + 2, args.end()});
   // "cuopr-host help [COMMAND]" is "cuopr-host [COMMAND] --help".
   if (args.size() > 1 && args[1] == "help") {
     args.erase(args.begin() + 1);

@@ -20,16 +20,20 @@ CLI::Validator decimal_in(std::uint64_t least, std::uint64_t most);
 template <class T>
 CLI::Option* add_choice(CLI::App* cmd, const std::string& flag, T& target, const std::map<std::string, T>& names,
                         const std::string& help) {
-  std::string list;
-  for (const auto& [name, value] : names) list += (list.empty() ? "" : ", ") + name;
+  std::string list, choices;  // "csv, json" for messages, "csv|json" for the help
+  for (const auto& [name, value] : names) {
+    list += (list.empty() ? "" : ", ") + name;
+    choices += (choices.empty() ? "" : "|") + name;
+  }
   CLI::Validator only_names(
       [names, list](std::string& text) {
         return names.count(text) != 0 ? std::string() : "expected one of " + list + ", got " + quoted_text(text);
       },
-      "{" + list + "}");
+      "");
   return cmd
       ->add_option_function<std::string>(
           flag, [&target, names](const std::string& text) { target = names.at(text); }, help)
+      ->type_name(choices)
       ->check(only_names);
 }
 

@@ -1,10 +1,12 @@
 // cuopr-host run-case: runs cases of the case format through the module's export and prints
-// their outcomes as JSON.
+// their outcomes as JSON, or with --check compares them with the outcomes their golden files
+// expect.
 #include <iostream>
 #include <memory>
 
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/case_lines.h"
+#include "refhost/cases/golden_file.h"
 #include "refhost/cases/run_case.h"
 #include "refhost/cli/commands.h"
 #include "refhost/cli/input_text.h"
@@ -13,8 +15,9 @@ namespace cuopr::refhost {
 namespace {
 
 struct RunCaseOptions {
-  std::string file;
+  std::vector<std::string> files;
   bool jsonl = false;
+  bool check = false;
   std::string module_path;
 };
 
@@ -35,11 +38,22 @@ bool report_refusal(const Outcome& outcome, const std::string& where) {
   return true;
 }
 
-int run_file(const RunCaseOptions& options, ModuleEntry entry) {
-  const std::string file = shown_message(options.file);
+// The cases of one file: a case, a golden file, or a JSON array of either.
+struct CaseFileCases {
+  std::string file;   // as shown in messages
+  bool many = false;  // the file holds an array
+  std::vector<CaseDocument> documents;
+  std::vector<Case> cases;
+
+  std::string where(std::size_t i) const { return file + (many ? ": case " + std::to_string(i + 1) : ""); }
+};
+
+// Reads and checks every case of the file; on failure says why and gives the exit status.
+int read_case_file(const std::string& path, CaseFileCases& out) {
+  out.file = shown_message(path);
   std::string text;
   try {
-    text = read_input_file(options.file);
+    text = read_input_file(path);
   } catch (const std::exception& e) {
     std::cerr << "cuopr-host run-case: " << e.what() << '\n';
     return kExitUsage;
@@ -48,32 +62,68 @@ int run_file(const RunCaseOptions& options, ModuleEntry entry) {
   try {
     json = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
-    std::cerr << "cuopr-host run-case: " << file << ": not JSON: " << shown_message(e.what()) << '\n';
+    std::cerr << "cuopr-host run-case: " << out.file << ": not JSON: " << shown_message(e.what()) << '\n';
     return kExitBadInput;
   }
-
-  // Every case is read before any runs: a file with an unreadable case gives no outcome.
-  std::vector<Case> cases;
-  const bool many = json.is_array();
-  const std::size_t count = many ? json.size() : 1;
+  out.many = json.is_array();
+  const std::size_t count = out.many ? json.size() : 1;
   for (std::size_t i = 0; i < count; ++i) {
     try {
-      cases.push_back(parse_case(many ? json[i] : json));
+      out.documents.push_back(read_case_document(out.many ? json[i] : json));
+      out.cases.push_back(parse_case(out.documents.back().case_json));
     } catch (const CaseError& e) {
-      std::cerr << "cuopr-host run-case: " << file << (many ? ": case " + std::to_string(i + 1) : "") << ": "
-                << e.what() << '\n';
+      std::cerr << "cuopr-host run-case: " << out.where(i) << ": " << e.what() << '\n';
       return kExitBadInput;
     }
   }
+  return kExitOk;
+}
+
+// Every case is read before any runs: a file with an unreadable case gives no outcome.
+int run_file(const std::string& path, ModuleEntry entry) {
+  CaseFileCases read;
+  if (const int status = read_case_file(path, read); status != kExitOk) return status;
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   bool refused = false;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const Outcome outcome = run_case(cases[i], entry);
-    refused |= report_refusal(outcome, file + (many ? ": case " + std::to_string(i + 1) : ""));
+  for (std::size_t i = 0; i < read.cases.size(); ++i) {
+    const Outcome outcome = run_case(read.cases[i], entry);
+    refused |= report_refusal(outcome, read.where(i));
     out.push_back(outcome_json(outcome));
   }
-  std::cout << dump_json(many ? out : out[0], 2) << '\n';
+  std::cout << dump_json(read.many ? out : out[0], 2) << '\n';
   return written(refused ? kExitRefused : kExitOk);
+}
+
+// Runs the cases of golden files and prints where each outcome differs from the expected one.
+// A refusal that the file expects is its outcome like any other. Every file is read first.
+int check_files(const std::vector<std::string>& paths, ModuleEntry entry) {
+  std::vector<CaseFileCases> read(paths.size());
+  for (std::size_t f = 0; f < paths.size(); ++f) {
+    if (const int status = read_case_file(paths[f], read[f]); status != kExitOk) return status;
+    for (std::size_t i = 0; i < read[f].documents.size(); ++i)
+      if (!read[f].documents[i].expected) {
+        std::cerr << "cuopr-host run-case: " << read[f].where(i)
+                  << ": no expected outcome to check against (a golden file holds description, case, expected)\n";
+        return kExitBadInput;
+      }
+  }
+  std::size_t total = 0, differing = 0;
+  for (const auto& file : read)
+    for (std::size_t i = 0; i < file.cases.size(); ++i) {
+      ++total;
+      // Through text, as run-case prints it, so that what is compared is what a reader sees.
+      const auto calculated =
+          nlohmann::ordered_json::parse(dump_json(outcome_json(run_case(file.cases[i], entry)), -1));
+      const auto differences = outcome_differences(*file.documents[i].expected, calculated);
+      if (differences.empty()) continue;
+      ++differing;
+      const std::string& description = file.documents[i].description;
+      std::cout << file.where(i) << ": the outcome differs from the expected one"
+                << (description.empty() ? "" : " (" + description + ")") << '\n';
+      for (const auto& d : differences) std::cout << "  " << difference_line(d) << '\n';
+    }
+  std::cout << total - differing << " of " << total << " cases give their expected outcome\n";
+  return written(differing == 0 ? kExitOk : kExitDifferences);
 }
 
 }  // namespace
@@ -82,12 +132,23 @@ void add_run_case_command(CLI::App& app, int& status) {
   auto options = std::make_shared<RunCaseOptions>();
   CLI::App* cmd =
       app.add_subcommand("run-case", "Run cases (one call of CUOPR@F each) and print their outcomes as JSON");
-  cmd->add_option("file", options->file, "Case file: one case or a JSON array of cases; - for standard input");
+  cmd->add_option("file", options->files,
+                  "Case file: a case, a golden file (description, case, expected) or a JSON array of them; "
+                  "- for standard input. Several files with --check");
   cmd->add_flag("--jsonl", options->jsonl, "Read one case per line on standard input, write one outcome per line");
+  cmd->add_flag("--check", options->check,
+                "Compare each outcome with the one its golden file expects and print the differences "
+                "(exit status 11 when any differ)")
+      ->excludes("--jsonl");
   cmd->add_option("--module", options->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([options, &status] {
-    if (options->jsonl == !options->file.empty()) {
+    if (options->jsonl == !options->files.empty()) {
       std::cerr << "cuopr-host run-case: give either a case FILE or --jsonl\n";
+      status = kExitUsage;
+      return;
+    }
+    if (options->files.size() > 1 && !options->check) {
+      std::cerr << "cuopr-host run-case: give one case FILE, or several with --check\n";
       status = kExitUsage;
       return;
     }
@@ -99,8 +160,12 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = kExitModule;
       return;
     }
+    if (options->check) {
+      status = check_files(options->files, entry);
+      return;
+    }
     if (!options->jsonl) {
-      status = run_file(*options, entry);
+      status = run_file(options->files.front(), entry);
       return;
     }
     DescriptorInput input_buffer(0);
