@@ -14,7 +14,7 @@
 
 namespace cuopr::refhost {
 
-FileDigest digest_of_file(const std::string& path) {
+FileDigest digest_of_file(const std::string& path, std::string* contents) {
   auto failure = [&](const char* what) {
     return std::runtime_error(std::string("cannot ") + what + " " + path + ": " + std::strerror(errno));
   };
@@ -37,6 +37,7 @@ FileDigest digest_of_file(const std::string& path) {
     }
     if (got == 0) break;
     hash.add(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    if (contents != nullptr) contents->append(chunk.data(), static_cast<std::size_t>(got));
     digest.bytes += static_cast<std::uint64_t>(got);
   }
   close(fd);

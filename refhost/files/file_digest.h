@@ -13,7 +13,8 @@ struct FileDigest {
   std::string sha256;  // lower-case hex
 };
 
-// Throws std::runtime_error when the file cannot be read.
-FileDigest digest_of_file(const std::string& path);
+// Throws std::runtime_error when the file cannot be read. With `contents`, the file's bytes
+// are kept there as well.
+FileDigest digest_of_file(const std::string& path, std::string* contents = nullptr);
 
 }  // namespace cuopr::refhost

@@ -40,14 +40,15 @@ std::string committed_text(const CommitCounts& c) {
 }
 
 // What the commit records of the run besides its rows.
-RunRecord run_record(const LiquidationOptions& o, const Payroll& payroll, const FileDigest& module,
+RunRecord run_record(const LiquidationOptions& o, const Payroll& payroll, const RunModule& module,
                      const RowTotals& totals, std::size_t left_out) {
   RunRecord r;
   r.period = payroll.period.id;
   r.employee = o.employee;
-  r.module_path = module.path;
-  r.module_bytes = module.bytes;
-  r.module_sha256 = module.sha256;
+  r.module_path = module.file.path;
+  r.module_bytes = module.file.bytes;
+  r.module_sha256 = module.file.sha256;
+  r.module_version = module.version;
   r.host_version = CUOPR_HOST_VERSION;
   r.loans = payroll.loans.size();
   r.rows = totals.rows();
@@ -139,6 +140,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
     report->employee = o.employee;
     report->committed = o.commit;
     report->module = module.file;
+    report->module_version = module.version;
     report->host_version = CUOPR_HOST_VERSION;
     report->left_out = left_out.size();
   }
@@ -176,7 +178,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   std::optional<CommitCounts> committed;
   if (stored) {
     committed = commit_results(o, *store, payroll, *stored, left_out,
-                               run_record(o, payroll, module.file, outputs.totals(), left_out.size()));
+                               run_record(o, payroll, module, outputs.totals(), left_out.size()));
     outputs.keep_if_not_placed();
   }
   const RunOutputs::Placing placing = outputs.put_in_place();

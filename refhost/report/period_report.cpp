@@ -236,6 +236,7 @@ int run(const PeriodReportOptions& o) {
     const RunRecord& last = facts.runs.back();
     facts.liquidated_at = last.committed_at;
     facts.module = {last.module_path, last.module_bytes, last.module_sha256};
+    facts.module_version = last.module_version;
   } else {
     facts.liquidated_at = "not recorded";
   }

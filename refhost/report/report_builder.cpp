@@ -219,9 +219,11 @@ std::string ReportBuilder::facts_html(const ReportFacts& f) const {
     when += ", committed by run " + std::to_string(f.runs.back().run);
   fact(f.from_this_run ? "Liquidated" : "Last committed", when);
   if (!f.module.path.empty()) {
-    std::string module = "<span class=\"code\">" + text_html(shown_code(f.module.path)) + "</span>, " +
-                         count_shown(f.module.bytes) + " bytes, SHA-256 <span class=\"code\" title=\"" +
-                         f.module.sha256 + "\">" + f.module.sha256.substr(0, 16) + "…</span>";
+    std::string module =
+        (f.module_version.empty() ? std::string("no version") : "version " + text_html(shown_code(f.module_version))) +
+        ", <span class=\"code\">" + text_html(shown_code(f.module.path)) + "</span>, " + count_shown(f.module.bytes) +
+        " bytes, SHA-256 <span class=\"code\" title=\"" + f.module.sha256 + "\">" + f.module.sha256.substr(0, 16) +
+        "…</span>";
     fact("Module", module);
   }
   fact("Loans",
@@ -241,13 +243,15 @@ std::string ReportBuilder::facts_html(const ReportFacts& f) const {
   }
   out +=
       "<div class=\"scroll\"><table><thead><tr><th>Run</th><th>Committed (UTC)</th><th>Rows of</th>"
-      "<th class=\"num\">Loans</th><th class=\"num\">Rows</th><th>Module SHA-256</th></tr></thead><tbody>\n";
+      "<th class=\"num\">Loans</th><th class=\"num\">Rows</th><th>Module</th></tr></thead><tbody>\n";
   for (const auto& r : f.runs)
     out += "<tr><td>" + std::to_string(r.run) + "</td><td>" + text_html(shown_code(r.committed_at)) + "</td><td>" +
            (r.employee ? "employee " + code_html(*r.employee) : std::string("every employee")) + "</td>" +
-           count_cell(r.loans) + count_cell(r.rows) + "<td class=\"code\" title=\"" +
-           text_html(shown_code(r.module_path)) + "\">" + text_html(shown_code(r.module_sha256.substr(0, 16))) +
-           "…</td></tr>\n";
+           count_cell(r.loans) + count_cell(r.rows) + "<td><span class=\"code\" title=\"" +
+           text_html(shown_code(r.module_path)) + "\">" +
+           (r.module_version.empty() ? std::string("no version") : text_html(shown_code(r.module_version))) +
+           "</span>, SHA-256 <span class=\"code\">" + text_html(shown_code(r.module_sha256.substr(0, 16))) +
+           "…</span></td></tr>\n";
   out += "</tbody></table></div>\n";
   return out;
 }

@@ -32,6 +32,7 @@ struct ReportFacts {
   bool committed = false;               // this run commits its rows (--commit)
   std::string liquidated_at;            // UTC: the end of this run, or the last commit
   FileDigest module;                    // this run's module, or the last commit's
+  std::string module_version;           // as its file carries it; empty when none
   std::string host_version;             // of the program that writes the report
   std::vector<RunRecord> runs;          // the period's commits, in order (from RESULTS)
   std::size_t left_out = 0;             // loans left out for bad data (--skip-invalid)

@@ -26,8 +26,9 @@ struct RunRecord {
   std::string committed_at;             // UTC, "2024-02-01T10:15:03Z"
   std::string module_path;              // the module file, as the run loaded it
   std::uint64_t module_bytes = 0;
-  std::string module_sha256;  // of the module file, lower-case hex
-  std::string host_version;   // of cuopr-host
+  std::string module_sha256;   // of the module file, lower-case hex
+  std::string module_version;  // as the module file carries it; empty when it carries none
+  std::string host_version;    // of cuopr-host
   std::size_t loans = 0;
   std::size_t rows = 0;
   std::size_t left_out = 0;          // loans left out for bad data (--skip-invalid)

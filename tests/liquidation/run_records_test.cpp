@@ -63,8 +63,9 @@ TEST(RunRecords, EachCommitRecordsItsRunAndTotals) {
   const std::string when = query_text(db, "SELECT Committed_At FROM LIQUIDATION_RUNS");
   EXPECT_TRUE(std::regex_match(when, std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z\n")))
       << when;
-  const std::string module = query_text(db, "SELECT Module, length(Module_SHA256), Host_Version FROM LIQUIDATION_RUNS");
-  EXPECT_EQ(module, fs::canonical(CUOPR_MODULE_PATH).string() + "|64|1.0.0\n");
+  const std::string module =
+      query_text(db, "SELECT Module, length(Module_SHA256), Module_Version, Host_Version FROM LIQUIDATION_RUNS");
+  EXPECT_EQ(module, fs::canonical(CUOPR_MODULE_PATH).string() + "|64|1.0.0|1.0.0\n");
 
   // One employee's commit is the next run, and records its scope.
   const CommandResult second = liquidate(db, {"--commit", "--employee", "E03", "--out", f.path("e3.csv")});

@@ -1,5 +1,5 @@
-// The module that a run calls, loaded, and the digest of its file, which the run's record
-// and its report keep to say which module gave the rows.
+// The module that a run calls, loaded, with the digest of its file and the version that the
+// file carries, which the run's record and its report keep to say which module gave the rows.
 #pragma once
 
 #include <string>
@@ -12,6 +12,7 @@ namespace cuopr::refhost {
 struct RunModule {
   ModuleEntry entry = nullptr;
   FileDigest file;
+  std::string version;  // as the file carries it; empty when it carries none
 };
 
 // The module at the path (empty: the default, beside libcuoprhost.so). Throws

@@ -141,7 +141,8 @@ void SqliteResultsCommit::record_run(const RunRecord& r) {
   Statement run(
       db_.handle(),
       "INSERT INTO LIQUIDATION_RUNS (RUN, PERIODO, EMPLEADO, Committed_At, Module, Module_Bytes, Module_SHA256,"
-      " Host_Version, Loans, Rows_Posted, Left_Out) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+      " Module_Version, Host_Version, Loans, Rows_Posted, Left_Out)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   run.bind(1, counts_.run).bind(2, std::string_view(period_));
   if (r.employee)
     run.bind(3, std::string_view(*r.employee));
@@ -149,8 +150,8 @@ void SqliteResultsCommit::record_run(const RunRecord& r) {
     run.bind_null(3);
   run.bind(4, std::string_view(r.committed_at)).bind(5, std::string_view(r.module_path));
   run.bind(6, static_cast<std::int64_t>(r.module_bytes)).bind(7, std::string_view(r.module_sha256));
-  run.bind(8, std::string_view(r.host_version)).bind(9, count(r.loans)).bind(10, count(r.rows));
-  run.bind(11, count(r.left_out));
+  run.bind(8, std::string_view(r.module_version)).bind(9, std::string_view(r.host_version));
+  run.bind(10, count(r.loans)).bind(11, count(r.rows)).bind(12, count(r.left_out));
   run.step();
   Statement total(db_.handle(),
                   "INSERT INTO LIQUIDATION_TOTALS (RUN, CONCEPTO, Rows_Posted, Total) VALUES (?1, ?2, ?3, ?4)");

@@ -85,6 +85,7 @@ CREATE TABLE IF NOT EXISTS LIQUIDATION_RUNS (
   Module        TEXT NOT NULL,
   Module_Bytes  INTEGER NOT NULL,
   Module_SHA256 TEXT NOT NULL,
+  Module_Version TEXT NOT NULL,
   Host_Version  TEXT NOT NULL,
   Loans         INTEGER NOT NULL,
   Rows_Posted   INTEGER NOT NULL,

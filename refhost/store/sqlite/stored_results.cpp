@@ -82,8 +82,8 @@ std::vector<RunRecord> read_run_records(Database& db, const std::string& period)
   std::vector<RunRecord> records;
   if (!table_exists(db, "LIQUIDATION_RUNS")) return records;
   Statement runs(db.handle(),
-                 "SELECT RUN, EMPLEADO, Committed_At, Module, Module_Bytes, Module_SHA256, Host_Version, Loans,"
-                 " Rows_Posted, Left_Out FROM LIQUIDATION_RUNS WHERE PERIODO = ?1 ORDER BY RUN");
+                 "SELECT RUN, EMPLEADO, Committed_At, Module, Module_Bytes, Module_SHA256, Module_Version,"
+                 " Host_Version, Loans, Rows_Posted, Left_Out FROM LIQUIDATION_RUNS WHERE PERIODO = ?1 ORDER BY RUN");
   runs.bind(1, std::string_view(period));
   while (runs.step()) {
     sqlite3_stmt* s = runs.get();
@@ -95,10 +95,11 @@ std::vector<RunRecord> read_run_records(Database& db, const std::string& period)
     r.module_path = text_of(s, 3);
     r.module_bytes = static_cast<std::uint64_t>(sqlite3_column_int64(s, 4));
     r.module_sha256 = text_of(s, 5);
-    r.host_version = text_of(s, 6);
-    r.loans = static_cast<std::size_t>(sqlite3_column_int64(s, 7));
-    r.rows = static_cast<std::size_t>(sqlite3_column_int64(s, 8));
-    r.left_out = static_cast<std::size_t>(sqlite3_column_int64(s, 9));
+    r.module_version = text_of(s, 6);
+    r.host_version = text_of(s, 7);
+    r.loans = static_cast<std::size_t>(sqlite3_column_int64(s, 8));
+    r.rows = static_cast<std::size_t>(sqlite3_column_int64(s, 9));
+    r.left_out = static_cast<std::size_t>(sqlite3_column_int64(s, 10));
     records.push_back(std::move(r));
   }
   if (records.empty() || !table_exists(db, "LIQUIDATION_TOTALS")) return records;
