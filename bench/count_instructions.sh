@@ -12,7 +12,8 @@ command -v valgrind > /dev/null || { echo "valgrind is needed (apt-get install v
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf '%-20s %12s\n' path instructions/call
-for path in class_a_normal class_v_elapsed class_p additional_charge trace_on movements_20; do
+# class_a_notes: class_a_normal with a `note` entry that only counts the notes.
+for path in class_a_normal class_v_elapsed class_p additional_charge trace_on movements_20 class_a_notes; do
   valgrind --tool=callgrind --callgrind-out-file="$out/$path" --toggle-collect=CUOPR "$tool" "$path" "$calls" \
     > /dev/null 2> "$out/$path.log"
   total=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$out/$path.log")

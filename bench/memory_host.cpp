@@ -84,6 +84,7 @@ void CUOPR_CALL rru_append(void* context) { ++host_of(context).trace_records; }
 void CUOPR_CALL tab_n_append(void* context) { ++host_of(context).rows; }
 std::int32_t CUOPR_CALL stop_prompt(void*, const cuopr_text*) { return CUOPR_STOP_GO_ON; }
 void CUOPR_CALL clipboard_set(void*, const cuopr_text*) {}
+void CUOPR_CALL note(void* context, const cuopr_note*) { ++host_of(context).notes; }
 
 }  // namespace
 
@@ -147,6 +148,7 @@ MemoryHost::MemoryHost(Path path) {
       write_real(m, msp::Porc_Cargo, 2.0);
       break;
     case Path::trace_on: debug = "X"; break;
+    case Path::class_a_notes: table.note = note; break;
     case Path::movements_20:
       for (int i = 0; i < 20; ++i) {
         std::array<std::uint8_t, CUOPR_LIB_SIZE> row{};

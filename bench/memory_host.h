@@ -13,7 +13,8 @@
 namespace cuopr::bench {
 
 // The paths of the calculation that the figures are taken for.
-enum class Path { class_a_normal, class_v_elapsed, class_p, additional_charge, trace_on, movements_20 };
+// class_a_notes is class_a_normal with a `note` entry that only counts the notes.
+enum class Path { class_a_normal, class_v_elapsed, class_p, additional_charge, trace_on, movements_20, class_a_notes };
 
 struct MemoryHost {
   explicit MemoryHost(Path path);
@@ -41,6 +42,7 @@ struct MemoryHost {
   std::size_t next_movement = 0;
   std::uint64_t rows = 0;
   std::uint64_t trace_records = 0;
+  std::uint64_t notes = 0;
 
   // Puts back what a call changes (MSP's filled-in fields), so that every call takes one path.
   void reset() { msp = msp_initial; }

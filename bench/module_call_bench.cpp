@@ -29,6 +29,7 @@ BENCHMARK_CAPTURE(one_call, class_p, Path::class_p);
 BENCHMARK_CAPTURE(one_call, additional_charge, Path::additional_charge);
 BENCHMARK_CAPTURE(one_call, trace_on, Path::trace_on);
 BENCHMARK_CAPTURE(one_call, movements_20, Path::movements_20);
+BENCHMARK_CAPTURE(one_call, class_a_notes, Path::class_a_notes);
 
 }  // namespace
 }  // namespace cuopr::bench

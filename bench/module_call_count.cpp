@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
                 {"class_p", Path::class_p},
                 {"additional_charge", Path::additional_charge},
                 {"trace_on", Path::trace_on},
-                {"movements_20", Path::movements_20}};
+                {"movements_20", Path::movements_20},
+                {"class_a_notes", Path::class_a_notes}};
   if (argc != 3) {
     std::fprintf(stderr, "usage: module_call_count PATH CALLS\n");
     return 2;
@@ -32,7 +33,8 @@ int main(int argc, char** argv) {
       host.reset();
       CUOPR();
     }
-    std::printf("%s: %ld calls, %llu rows\n", p.name, calls, static_cast<unsigned long long>(host.rows));
+    std::printf("%s: %ld calls, %llu rows, %llu notes\n", p.name, calls, static_cast<unsigned long long>(host.rows),
+                static_cast<unsigned long long>(host.notes));
     return 0;
   }
   std::fprintf(stderr, "unknown path %s\n", argv[1]);

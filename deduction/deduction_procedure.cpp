@@ -12,6 +12,7 @@
 #include "deduction/steps.h"
 #include "deduction/working_state.h"
 #include "host/host_routines.h"
+#include "notes/step_notes.h"
 #include "trace/trace.h"
 
 namespace cuopr {
@@ -55,66 +56,111 @@ void add_row(const cuopr_host_api& host, const TabNEntry& entry, std::string_vie
   trace_append(s.host, line);
 }
 
+// The loan as the call found it, for the notes alone.
+void note_the_loan(const StepNotes<Noting::on>& note, const CallRecords& records) {
+  note.text("MSP:EMPLEADO", records.msp.EMPLEADO());
+  note.text("MSP:N_PRESTAMO", records.msp.N_PRESTAMO());
+  note.text("CMP:CPTO_K", records.cmp.CPTO_K());
+  note.text("CMP:CPTO_I", records.cmp.CPTO_I());
+  note.text("CMP:CPTO_A", records.cmp.CPTO_A());
+  note.day("CPR:F_Ini", records.cpr.F_Ini());
+  note.day("CPR:F_Fin", records.cpr.F_Fin());
+}
+
 // The capital concept's variables, the base installment, and the interest or class-P step
 // that the loan's class calls for.
+template <Noting noting>
 void base_installment_and_interest(WorkingState& s, const CallRecords& records) {
   const CmpRecord cmp = records.cmp;
   const MspRecord msp = records.msp;
   const std::string_view cpto_k = cmp.CPTO_K();
+  const StepNotes<noting> note(s.host, "base_installment");
   std::array<char, 5> answer;
   s.BaseDev.store(VARCPTGEN(s.host, cpto_k, "MSP:BaseDev", answer));
+  note.setting("MSP:BaseDev", cpto_k, s.BaseDev.view());
   s.Debug.store(VARCPTGEN(s.host, cpto_k, "MSP:Debug", answer));
+  note.setting("MSP:Debug", cpto_k, s.Debug.view());
+  if constexpr (noting == Noting::on) note.real("MSP:Cuota", msp.Cuota());
   if (s.tracing()) write_start_line(s, msp, cpto_k);
 
   const double cuota = msp.Cuota();
   const double base = records.hsl.Base();
-  s.CuotaK = cuota > 100.0 ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
-  if (installment_is_cuota(s.BaseDev)) s.CuotaK = cuota;
+  note.real("HSL:Base", base);
+  s.CuotaK = note.decided("hundredths", cuota > 100.0) ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
+  note.real("percentage_installment", s.CuotaK);
+  if (note.decided("installment_is_cuota", installment_is_cuota(s.BaseDev))) s.CuotaK = cuota;
+  note.real("CuotaK$", s.CuotaK);
   if (s.tracing()) write_base_line(s);
 
   s.Interes = 0.0;
+  const StepNotes<noting> class_note(s.host, "loan_class");
+  if constexpr (noting == Noting::on) class_note.text("MSP:Clase", msp.Clase());
   const std::string_view clase = clip(msp.Clase());
-  const bool class_p = clase == "P";  // the class stays as it is through the interest step
-  if (clase == "A" || clase == "V") interest_method_selection(s);
-  if (class_p) class_p_charge(s);
+  const bool interest_class = class_note.decided("interest_class", clase == "A" || clase == "V");
+  // Decided before the interest step runs: the class stays as it is through it.
+  const bool class_p = class_note.decided("class_p", clase == "P");
+  if (interest_class) interest_method_selection<noting>(s);
+  if (class_p) class_p_charge<noting>(s);
 }
 
 // The not-positive rule and the balance cap. Returns true when the loan has a capital
 // concept, whose movements are then totalled.
+template <Noting noting>
 bool cap_by_balance_and_find_capital_concept(WorkingState& s, const CallRecords& records) {
-  if (!(s.CuotaK > 0.0)) {
+  const StepNotes<noting> not_positive(s.host, "not_positive");
+  if (not_positive.decided("not_positive", !(s.CuotaK > 0.0))) {
+    not_positive.real("Cuota$", s.Cuota);
     s.Interes = s.Interes + s.Cuota;
     s.CuotaK = 0.0;
+    not_positive.real("Interes$", s.Interes);
+    not_positive.real("CuotaK$", s.CuotaK);
   }
+  const StepNotes<noting> note(s.host, "balance_cap");
   const std::string_view cpto_k = records.cmp.CPTO_K();
   s.SldTtl = O_SLDMSP(s.host, records.msp.N_PRESTAMO(), cpto_k);
-  if (!installment_is_cuota(s.BaseDev) && s.SldTtl < s.CuotaK) s.CuotaK = s.SldTtl;
+  note.balance(cpto_k, s.SldTtl);
+  note.real("SldTtl$", s.SldTtl);
+  if (note.decided("balance_cap", !installment_is_cuota(s.BaseDev) && s.SldTtl < s.CuotaK)) s.CuotaK = s.SldTtl;
+  note.real("CuotaK$", s.CuotaK);
   if (s.tracing()) write_capital_line(s, " CMP:Cpto_K ", cpto_k);
-  return !is_blank(cpto_k);
+  return StepNotes<noting>(s.host, "movements").decided("capital_concept", !is_blank(cpto_k));
 }
 
 // The movement cap, the rows of capital and interest, and the additional-charge step with its
 // row.
+template <Noting noting>
 void add_rows_and_additional_charge(WorkingState& s, const CallRecords& records, bool capital_part) {
   const CmpRecord cmp = records.cmp;
   const TabNEntry entry = records.tab_n;
+  const StepNotes<noting> rows(s.host, "rows");
   if (capital_part) {
-    if (!installment_is_cuota(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK) s.CuotaK = s.SldTtl - s.TotLib;
+    const StepNotes<noting> cap(s.host, "movement_cap");
+    cap.real("SldTtl$", s.SldTtl);
+    cap.real("TotLib$", s.TotLib);
+    cap.real("balance_less_installment", s.SldTtl - s.CuotaK);
+    if (cap.decided("movement_cap", !installment_is_cuota(s.BaseDev) && s.TotLib > s.SldTtl - s.CuotaK))
+      s.CuotaK = s.SldTtl - s.TotLib;
+    cap.real("CuotaK$", s.CuotaK);
     const std::string_view cpto_k = cmp.CPTO_K();
     if (s.tracing()) write_capital_line(s, " 2. CMP:Cpto_K ", cpto_k);
-    if (s.CuotaK > 0.0) add_row(s.host, entry, cpto_k, s.CuotaK);
+    if (rows.decided_for("capital_row", cpto_k, s.CuotaK > 0.0)) add_row(s.host, entry, cpto_k, s.CuotaK);
   }
-  if (s.Interes > 0.0) add_row(s.host, entry, cmp.CPTO_I(), s.Interes);
+  const std::string_view cpto_i = cmp.CPTO_I();
+  if (rows.decided_for("interest_row", cpto_i, s.Interes > 0.0)) add_row(s.host, entry, cpto_i, s.Interes);
 
   s.CargoAd = 0.0;
-  if (is_blank(cmp.CPTO_A()) || !(records.msp.Porc_Cargo() > 0.0)) return;
-  additional_charge(s);
-  if (s.CargoAd > 0.0) add_row(s.host, entry, cmp.CPTO_A(), s.CargoAd);
+  const StepNotes<noting> charge(s.host, "additional_charge");
+  if (!charge.decided("charge_concept", !is_blank(cmp.CPTO_A()))) return;
+  const double rate = records.msp.Porc_Cargo();
+  charge.real("MSP:Porc_Cargo", rate);
+  if (!charge.decided("charge_rate", rate > 0.0)) return;
+  additional_charge<noting>(s);
+  const std::string_view cpto_a = cmp.CPTO_A();
+  if (rows.decided_for("charge_row", cpto_a, s.CargoAd > 0.0)) add_row(s.host, entry, cpto_a, s.CargoAd);
 }
 
-}  // namespace
-
-bool run_deduction_procedure(const cuopr_host_api& host, const CallRecords& records) {
+template <Noting noting>
+bool run(const cuopr_host_api& host, const CallRecords& records) {
   std::optional<WorkingState> working_state;
   try {
     working_state.emplace(host);
@@ -122,20 +168,30 @@ bool run_deduction_procedure(const cuopr_host_api& host, const CallRecords& reco
     return false;
   }
   WorkingState& state = *working_state;
-  if (O_CNSHSL(host) != 0) return true;
+  const StepNotes<noting> start(host, "start");
+  if constexpr (noting == Noting::on) note_the_loan(start, records);
+  if (!start.decided("salary_record", O_CNSHSL(host) == 0)) return true;
 
-  base_installment_and_interest(state, records);
+  base_installment_and_interest<noting>(state, records);
   if (state.tracing()) write_installment_line(state, " Antes vertipocuota CuotaK$ ");
-  installment_type_adjustment(state);
+  installment_type_adjustment<noting>(state);
   if (state.tracing()) write_installment_line(state, " Despues vertipocuota CuotaK$ ");
-  const bool capital_part = cap_by_balance_and_find_capital_concept(state, records);
+  const bool capital_part = cap_by_balance_and_find_capital_concept<noting>(state, records);
   if (capital_part) {
     state.TotLib = 0.0;
-    loan_movement_total(state);
+    loan_movement_total<noting>(state);
     if (state.program_ending) return true;
   }
-  add_rows_and_additional_charge(state, records, capital_part);
+  add_rows_and_additional_charge<noting>(state, records, capital_part);
   return true;
+}
+
+}  // namespace
+
+bool run_deduction_procedure(const cuopr_host_api& host, const CallRecords& records) {
+  if (host_takes_notes(host)) [[unlikely]]
+    return run<Noting::on>(host, records);
+  return run<Noting::off>(host, records);
 }
 
 }  // namespace cuopr

@@ -8,6 +8,7 @@
 // that owes no interest (counting from day number 0 would charge some two thousand years).
 #include "deduction/arithmetic.h"
 #include "deduction/period_days.h"
+#include "deduction/rounded_balance.h"
 #include "deduction/steps.h"
 #include "host/host_routines.h"
 #include "trace/trace.h"
@@ -36,46 +37,85 @@ std::int32_t days_360(std::int32_t from, std::int32_t to) {
 
 }  // namespace
 
+template <Noting noting>
 void elapsed_days_interest(WorkingState& s) {
+  const StepNotes<noting> note(s.host, "elapsed_days_interest");
   const MspRecord msp = current_msp(s.host);
   const CmpRecord cmp = current_cmp(s.host);
   const CprRecord cpr = current_cpr(s.host);
   InterestDetails& d = *s.DetInt;
 
   const std::int32_t ini = cpr.F_Ini(), fin = cpr.F_Fin();
-  d.Dias = period_days(ini, fin, current_tnm(s.host));
-  if (!(msp.F_Ult_Int() > 0)) msp.set_F_Ult_Int(msp.F_Prestamo());
-  if (msp.Per_I() == 0) msp.set_Per_I(d.Dias);
+  d.Dias = period_days(ini, fin, current_tnm(s.host), note);
+  if (note.decided("last_interest_date_filled", !(msp.F_Ult_Int() > 0))) {
+    const std::int32_t loan_date = msp.F_Prestamo();
+    note.day("MSP:F_Prestamo", loan_date);
+    msp.set_F_Ult_Int(loan_date);
+  }
+  if (note.decided("interest_period_filled", msp.Per_I() == 0)) msp.set_Per_I(d.Dias);
+  if constexpr (noting == Noting::on) note.whole("MSP:Per_I", msp.Per_I());
 
-  d.SldInt = O_SLDMSP(s.host, msp.N_PRESTAMO(), cmp.CPTO_K());
-  s.SldTtl = round_whole(d.SldInt - cmp.AjusteSld());
+  s.SldTtl = rounded_balance(s.host, msp, cmp, note, d.SldInt);
 
   const CivilDate fin_civil = civil_from_day_number(fin);
   d.DiasExc = 0;
   if (fin_civil.month == 2 && fin_civil.day >= 28) d.DiasExc = 30 - static_cast<std::int32_t>(fin_civil.day);
+  note.whole("DiasExc#", d.DiasExc);
 
   const std::int32_t last_interest = msp.F_Ult_Int();
-  if (!(last_interest > 0) || long_add(last_interest, msp.Per_I()) > long_add(fin, d.DiasExc)) {
+  note.day("MSP:F_Ult_Int", last_interest);
+  bool due = false;
+  if (!note.decided("no_last_interest_date", !(last_interest > 0))) {
+    const std::int32_t next_interest_day = long_add(last_interest, msp.Per_I());
+    const std::int32_t stretched_end = long_add(fin, d.DiasExc);
+    note.day("next_interest_day", next_interest_day);
+    note.day("stretched_period_end", stretched_end);
+    due = note.decided("interest_due", !(next_interest_day > stretched_end));
+  }
+  if (!due) {
     if (s.tracing()) write_not_due_line(s, msp, cpr);
     return;
   }
 
   d.FFinInt = static_cast<double>(fin);
   const std::int32_t last_counted = long_sub(long_add(ini, d.Dias), 1);
-  if (static_cast<double>(last_counted) < d.FFinInt) d.FFinInt = static_cast<double>(last_counted);
+  if (note.decided("period_shortened", static_cast<double>(last_counted) < d.FFinInt))
+    d.FFinInt = static_cast<double>(last_counted);
+  if constexpr (noting == Noting::on) note.day("FFinInt$", static_cast<std::int32_t>(d.FFinInt));
   d.DiaInt = d.FFinInt - static_cast<double>(last_interest);
+  note.real("calendar_days", d.DiaInt);
 
-  if (equals_clipped(msp.Base_Dias(), "J")) {
+  const std::string_view basis = msp.Base_Dias();
+  note.text("MSP:Base_Dias", basis);
+  if (note.decided("calendar_year", equals_clipped(basis, "J"))) {
     d.DiaAno = calendar_year_days(fin);
   } else {
     d.DiaAno = 360.0;
-    d.DiaInt = static_cast<double>(days_360(last_interest, to_long(d.FFinInt)));
+    const std::int32_t days = days_360(last_interest, to_long(d.FFinInt));
+    note.whole("days_360", days);
+    d.DiaInt = static_cast<double>(days);
   }
+  note.real("DiaAno$", d.DiaAno);
+  note.real("DiaInt$", d.DiaInt);
 
-  d.PrcInt = ((msp.I() / 100.0) / d.DiaAno) * d.DiaInt;
-  if (equals_clipped(msp.Clase(), "V")) s.SldTtl = s.SldTtl - s.CuotaK;
-  s.Interes = round_whole(s.SldTtl * d.PrcInt);
-  if (!(s.Interes > 0.0)) s.Interes = 0.0;
+  const double rate = msp.I();
+  note.real("MSP:I", rate);
+  d.PrcInt = ((rate / 100.0) / d.DiaAno) * d.DiaInt;
+  note.real("PrcInt$", d.PrcInt);
+  if (note.decided("class_v_lowering", equals_clipped(msp.Clase(), "V"))) {
+    note.real("CuotaK$", s.CuotaK);
+    s.SldTtl = s.SldTtl - s.CuotaK;
+    note.real("lowered_balance", s.SldTtl);
+  }
+  const double unrounded_interest = s.SldTtl * d.PrcInt;
+  note.real("unrounded_interest", unrounded_interest);
+  s.Interes = round_whole(unrounded_interest);
+  note.real("rounded_interest", s.Interes);
+  if (note.decided("interest_floor", !(s.Interes > 0.0))) s.Interes = 0.0;
+  note.real("Interes$", s.Interes);
 }
+
+template void elapsed_days_interest<Noting::off>(WorkingState&);
+template void elapsed_days_interest<Noting::on>(WorkingState&);
 
 }  // namespace cuopr

@@ -9,14 +9,26 @@
 
 namespace cuopr {
 
+template <Noting noting>
 void installment_type_adjustment(WorkingState& s) {
+  const StepNotes<noting> note(s.host, "installment_type");
   const std::string_view cpto_i = current_cmp(s.host).CPTO_I();
-  if (is_blank(cpto_i)) return;
+  if (!note.decided("interest_concept", !is_blank(cpto_i))) return;
   std::array<char, 5> answer;
   s.TipoCuota.store(VARCPTGEN(s.host, cpto_i, "MSP:TipoCuota", answer));
   const std::string_view type = s.TipoCuota.view();
-  if (!(is_blank(type) || equals_upper_clipped(type, "S") || equals_upper_clipped(type, "A"))) return;
-  if (!s.BaseDev.equals_upper_clipped("S")) s.CuotaK = s.CuotaK - s.Interes;
+  note.setting("MSP:TipoCuota", cpto_i, type);
+  if (!note.decided("includes_interest",
+                    is_blank(type) || equals_upper_clipped(type, "S") || equals_upper_clipped(type, "A")))
+    return;
+  if (note.decided("interest_taken_out", !s.BaseDev.equals_upper_clipped("S"))) {
+    note.real("Interes$", s.Interes);
+    s.CuotaK = s.CuotaK - s.Interes;
+    note.real("CuotaK$", s.CuotaK);
+  }
 }
+
+template void installment_type_adjustment<Noting::off>(WorkingState&);
+template void installment_type_adjustment<Noting::on>(WorkingState&);
 
 }  // namespace cuopr

@@ -20,23 +20,34 @@ namespace {
 
 }  // namespace
 
+template <Noting noting>
 void interest_method_selection(WorkingState& s) {
+  const StepNotes<noting> note(s.host, "interest_method");
   const std::string_view cpto_i = current_cmp(s.host).CPTO_I();
-  if (is_blank(cpto_i)) return;
+  if (!note.decided("interest_concept", !is_blank(cpto_i))) return;
 
   std::array<char, 5> answer;
   s.TpCalcInt.store(VARCPTGEN(s.host, cpto_i, "MSP:TpCalcInt", answer));
-  if (is_blank(s.TpCalcInt.view()))
-    s.TpCalcInt.store(
-        LEERVSV(s.host, "MSP:TpCalcInt", "Tipo de Calculo De Interses N-Normal , D-Dias", "Afanumerica", "N", answer));
+  note.setting("MSP:TpCalcInt", cpto_i, s.TpCalcInt.view());
+  if (note.decided("system_setting", is_blank(s.TpCalcInt.view()))) {
+    static constexpr std::string_view kDefault = "N";
+    s.TpCalcInt.store(LEERVSV(s.host, "MSP:TpCalcInt", "Tipo de Calculo De Interses N-Normal , D-Dias", "Afanumerica",
+                              kDefault, answer));
+    note.text("system_default", kDefault);
+  }
+  note.text("LOC:TpCalcInt", s.TpCalcInt.view());
   s.Debug.store(VARCPTGEN(s.host, cpto_i, "MSP:DebugInt", answer));
+  note.setting("MSP:DebugInt", cpto_i, s.Debug.view());
 
   if (s.tracing()) write_method_line(s);
 
-  if (equals_upper_clipped(s.TpCalcInt.view(), "N"))
-    normal_interest(s);
+  if (note.decided("normal_method", equals_upper_clipped(s.TpCalcInt.view(), "N")))
+    normal_interest<noting>(s);
   else
-    elapsed_days_interest(s);
+    elapsed_days_interest<noting>(s);
 }
+
+template void interest_method_selection<Noting::off>(WorkingState&);
+template void interest_method_selection<Noting::on>(WorkingState&);
 
 }  // namespace cuopr

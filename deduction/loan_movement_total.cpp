@@ -46,7 +46,8 @@ private:
   std::size_t first_nul_ = StatementBuffer::kWidth;
 };
 
-std::string_view build_statement(WorkingState& s) {
+// Inlined into each build of the step, as it was when the step had one.
+[[gnu::always_inline]] inline std::string_view build_statement(WorkingState& s) {
   const MspRecord msp = current_msp(s.host);
   StatementWriter sql(*s.SQL);
   sql.text("Select * from LIB  WHERE  LIB.EMPLEADO = ");
@@ -60,24 +61,46 @@ std::string_view build_statement(WorkingState& s) {
 
 }  // namespace
 
+template <Noting noting>
 void loan_movement_total(WorkingState& s) {
+  const StepNotes<noting> note(s.host, "movements");
   const std::string_view statement = build_statement(s);
+  note.text("statement", statement);
   lib_sql(s.host, statement);
 
-  if (last_error_set(s.host)) {
+  if (note.decided("statement_failed", last_error_set(s.host))) {
     const std::string message = last_error_text(s.host) + " LIB  " + lib_file_error_text(s.host);
-    if (stop_prompt_ends(s.host, message)) {
+    note.text("stop_prompt", message);
+    if (note.decided("program_ended", stop_prompt_ends(s.host, message))) {
       s.program_ending = true;
       return;
     }
     clipboard_set(s.host, statement);
   }
 
-  if (lib_next(s.host) != 0) return;
+  if (lib_next(s.host) != 0) {
+    note.real("TotLib$", s.TotLib);
+    return;
+  }
   const LibRecord lib = current_lib(s.host);  // each read-next fills this same buffer
+  std::int32_t rows_read = 0;
   do {
-    if (!is_blank(lib.Marca()) && lib.Valor() > 0.0) s.TotLib = s.TotLib + (lib.Valor() - lib.Abono());
+    const StepNotes<noting> row = note.of_item(++rows_read);
+    const double valor = lib.Valor();
+    row.real("LIB:Valor", valor);
+    if constexpr (noting == Noting::on) {
+      row.real("LIB:Abono", lib.Abono());
+      row.text("LIB:Marca", lib.Marca());
+    }
+    if (row.decided("counted", !is_blank(lib.Marca()) && valor > 0.0)) {
+      s.TotLib = s.TotLib + (valor - lib.Abono());
+      row.real("TotLib$", s.TotLib);
+    }
   } while (lib_next(s.host) == 0);
+  note.real("TotLib$", s.TotLib);
 }
+
+template void loan_movement_total<Noting::off>(WorkingState&);
+template void loan_movement_total<Noting::on>(WorkingState&);
 
 }  // namespace cuopr

@@ -4,6 +4,7 @@
 // lowered by what the same rate gives on the installment less the interest.
 #include "deduction/arithmetic.h"
 #include "deduction/period_days.h"
+#include "deduction/rounded_balance.h"
 #include "deduction/steps.h"
 #include "host/host_routines.h"
 #include "trace/trace.h"
@@ -22,27 +23,49 @@ namespace {
 
 }  // namespace
 
+template <Noting noting>
 void normal_interest(WorkingState& s) {
+  const StepNotes<noting> note(s.host, "normal_interest");
   const MspRecord msp = current_msp(s.host);
   const CmpRecord cmp = current_cmp(s.host);
   const CprRecord cpr = current_cpr(s.host);
   InterestDetails& d = *s.DetInt;
 
   const std::int32_t fin = cpr.F_Fin();
-  d.Dias = period_days(cpr.F_Ini(), fin, current_tnm(s.host));
+  d.Dias = period_days(cpr.F_Ini(), fin, current_tnm(s.host), note);
   d.DiaInt = static_cast<double>(d.Dias);
-  s.SldTtl = O_SLDMSP(s.host, msp.N_PRESTAMO(), cmp.CPTO_K());
-  s.SldTtl = round_whole(s.SldTtl - cmp.AjusteSld());
-  d.DiaAno = equals_clipped(msp.Base_Dias(), "J") ? calendar_year_days(fin) : 360.0;
-  d.PrcInt = ((msp.I() / 100.0) / d.DiaAno) * d.DiaInt;
-  s.Interes = round_whole(s.SldTtl * d.PrcInt);
+  note.real("DiaInt$", d.DiaInt);
+  s.SldTtl = rounded_balance(s.host, msp, cmp, note, s.SldTtl);
+  const std::string_view basis = msp.Base_Dias();
+  note.text("MSP:Base_Dias", basis);
+  d.DiaAno = note.decided("calendar_year", equals_clipped(basis, "J")) ? calendar_year_days(fin) : 360.0;
+  note.real("DiaAno$", d.DiaAno);
+  const double rate = msp.I();
+  note.real("MSP:I", rate);
+  d.PrcInt = ((rate / 100.0) / d.DiaAno) * d.DiaInt;
+  note.real("PrcInt$", d.PrcInt);
+  const double unrounded_interest = s.SldTtl * d.PrcInt;
+  note.real("unrounded_interest", unrounded_interest);
+  s.Interes = round_whole(unrounded_interest);
+  note.real("rounded_interest", s.Interes);
 
   if (s.tracing()) write_interest_line(s, msp);
 
-  if (!(s.Interes > 0.0)) s.Interes = 0.0;
-  if (s.SldTtl + s.Interes < s.CuotaK) s.CuotaK = s.SldTtl + s.Interes;
-  if (equals_clipped(msp.Clase(), "V") && s.CuotaK > 0.0)
-    s.Interes = s.Interes - round_whole((s.CuotaK - s.Interes) * d.PrcInt);
+  if (note.decided("interest_floor", !(s.Interes > 0.0))) s.Interes = 0.0;
+  note.real("balance_plus_interest", s.SldTtl + s.Interes);
+  if (note.decided("installment_cap", s.SldTtl + s.Interes < s.CuotaK)) s.CuotaK = s.SldTtl + s.Interes;
+  note.real("CuotaK$", s.CuotaK);
+  if (note.decided("class_v_reduction", equals_clipped(msp.Clase(), "V") && s.CuotaK > 0.0)) {
+    const double unrounded_reduction = (s.CuotaK - s.Interes) * d.PrcInt;
+    note.real("unrounded_reduction", unrounded_reduction);
+    const double reduction = round_whole(unrounded_reduction);
+    note.real("reduction", reduction);
+    s.Interes = s.Interes - reduction;
+  }
+  note.real("Interes$", s.Interes);
 }
+
+template void normal_interest<Noting::off>(WorkingState&);
+template void normal_interest<Noting::on>(WorkingState&);
 
 }  // namespace cuopr

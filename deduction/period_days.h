@@ -6,13 +6,18 @@
 
 #include "deduction/arithmetic.h"
 #include "host/host_records.h"
+#include "notes/step_notes.h"
 
 namespace cuopr {
 
-inline std::int32_t period_days(std::int32_t f_ini, std::int32_t f_fin, const TnmRecord& tnm) {
+template <Noting noting>
+std::int32_t period_days(std::int32_t f_ini, std::int32_t f_fin, const TnmRecord& tnm, const StepNotes<noting>& note) {
   std::int32_t days = long_add(long_sub(f_fin, f_ini), 1);
   const double most = tnm.Dias_Max();
-  if (most < static_cast<double>(days)) days = to_long(most);
+  note.whole("period_days", days);
+  note.real("TNM:Dias_Max", most);
+  if (note.decided("day_limit", most < static_cast<double>(days))) days = to_long(most);
+  note.whole("Dias#", days);
   return days;
 }
 

@@ -114,6 +114,34 @@ fi
 python3 tests/wine/golden_cases.py compare "$cases_dir" "$build/outcomes.jsonl"
 [ "$status" -eq 0 ] || exit 1
 
+# --- the notes: each case's explanation under wine, byte for byte the native build's
+native_host=build/default/bin/cuopr-host
+if [ ! -x "$native_host" ]; then
+  echo "== default: the native host, to compare the explanations with"
+  cmake --preset default > /dev/null
+  cmake --build --preset default -j "${CUOPR_JOBS:-2}" --target cuopr-host cuopr
+fi
+echo "== wine: the explanation of each case through cuopr.dll"
+native_status=0
+"$native_host" explain-case --jsonl --format json < "$build/cases.jsonl" > "$build/explanations.native.jsonl" \
+  2> "$build/explain_case.err" || native_status=$?
+# Status 9: some golden cases are refused calls, explained as such.
+if [ "$native_status" -ne 0 ] && [ "$native_status" -ne 9 ]; then
+  echo "cuopr-host explain-case ended with status $native_status:"
+  cat "$build/explain_case.err"
+  exit 1
+fi
+status=0
+timeout 600 wine "$build/bin/wine_case_host.exe" --explain < "$build/cases.jsonl" > "$build/explanations.wine.jsonl" \
+  2> "$build/wine_case_host.err" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "wine_case_host.exe --explain ended with status $status:"
+  cat "$build/wine_case_host.err"
+  exit 1
+fi
+python3 tests/wine/golden_cases.py same-lines "$cases_dir" "$build/explanations.native.jsonl" \
+  "$build/explanations.wine.jsonl"
+
 # --- two copies of cuoprhost.dll in one process: every binding refused
 echo "== wine: two copies of cuoprhost.dll"
 (cd "$build/bin" && timeout 120 wine two_copies_test.exe cuoprhost.dll) || {

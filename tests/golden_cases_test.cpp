@@ -9,36 +9,12 @@
 
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/run_case.h"
+#include "tests/golden_case_files.h"
 
 namespace cuopr::refhost {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<fs::path> json_files(const fs::path& dir) {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(dir))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-nlohmann::json read_json(const fs::path& path) {
-  std::ifstream in(path);
-  return nlohmann::json::parse(in);
-}
-
-std::string case_name(const fs::path& path, const fs::path& root) {
-  std::string name = fs::relative(path, root).replace_extension().string();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
-
-ModuleEntry module_entry() {
-  static const ModuleEntry entry = load_module(CUOPR_MODULE_PATH);
-  return entry;
-}
 
 class GoldenCase : public testing::TestWithParam<fs::path> {};
 

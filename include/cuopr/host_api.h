@@ -59,6 +59,76 @@
  * up) and `refused`. The code is kept for the calling thread (cuopr_host_last_refusal(), 0
  * after a call that ran) and, when the table is usable and has the entry, handed to
  * `refused`. A host that wants to know checks cuopr_host_last_refusal() after each call.
+ *
+ * Notes: when the table has a `note` entry (version 2 on), the module tells it, in the order
+ * of the calculation, each value that a step takes and each rule that decides, so that a host
+ * can explain a loan's rows. Notes change nothing of the call: the same rows, trace records,
+ * routine calls and record bytes. A table without the entry (every version-1 table) pays for
+ * one test of it per call. A refused call makes no note.
+ * - A note is a step, a name, a kind and a value; a setting, a balance or a row decision also
+ *   names its concept (as stored), and the notes of one LIB row carry its number (item).
+ * - In one call a step notes each name at most once (for each item); the same name in
+ *   another step is that step's value. The names and their order below are stable: a later
+ *   version only adds notes.
+ * - Values are as the module holds them: texts as stored (trailing blanks kept), settings as
+ *   the working state keeps them (5 bytes of "MSP:BaseDev", 4 of the others), REALs exact,
+ *   dates as day numbers.
+ * - Names with a colon, or ending in $ or #, are the records' fields, the settings and the
+ *   working values of the calculation; the others are named here. A decision is 1 when the
+ *   rule applied.
+ * Steps and their notes, in the order made; a step ends where a decision ends it, [...] only
+ * when the decision before it applied. R REAL, L LONG, d day number, T text, D decision.
+ *   start             T MSP:EMPLEADO, T MSP:N_PRESTAMO, T CMP:CPTO_K, T CMP:CPTO_I,
+ *                     T CMP:CPTO_A, d CPR:F_Ini, d CPR:F_Fin, D salary_record (O_CNSHSL
+ *                     answered 0; when not, the call ends)
+ *   base_installment  T MSP:BaseDev, T MSP:Debug (settings of CPTO_K), R MSP:Cuota, R HSL:Base,
+ *                     D hundredths (MSP:Cuota above 100.0: HSL:Base x MSP:Cuota / 10000, else
+ *                     / 100), R percentage_installment, D installment_is_cuota ("MSP:BaseDev"
+ *                     is "S": the installment is MSP:Cuota, uncapped), R CuotaK$
+ *   loan_class        T MSP:Clase, D interest_class ("A" or "V"), D class_p ("P")
+ *   interest_method   D interest_concept (CPTO_I not blank), T MSP:TpCalcInt (setting of
+ *                     CPTO_I), D system_setting (blank: LEERVSV asked) [T system_default],
+ *                     T LOC:TpCalcInt (the method), T MSP:DebugInt (setting of CPTO_I),
+ *                     D normal_method ("N": normal interest; else elapsed days)
+ *   normal_interest   L period_days (F_Fin - F_Ini + 1), R TNM:Dias_Max, D day_limit, L Dias#,
+ *                     R DiaInt$, R balance (of CPTO_K), R CMP:AjusteSld, R unrounded_balance,
+ *                     R SldTtl$ (rounded), T MSP:Base_Dias, D calendar_year ("J"), R DiaAno$,
+ *                     R MSP:I, R PrcInt$, R unrounded_interest, R rounded_interest,
+ *                     D interest_floor (not above 0.0: 0.0), R balance_plus_interest,
+ *                     D installment_cap, R CuotaK$, D class_v_reduction
+ *                     [R unrounded_reduction, R reduction], R Interes$
+ *   elapsed_days_interest  L period_days, R TNM:Dias_Max, D day_limit, L Dias#,
+ *                     D last_interest_date_filled [d MSP:F_Prestamo], D interest_period_filled,
+ *                     L MSP:Per_I, R balance, R CMP:AjusteSld, R unrounded_balance, R SldTtl$,
+ *                     L DiasExc#, d MSP:F_Ult_Int, D no_last_interest_date (none even after the
+ *                     filling: not due), then unless it applied d next_interest_day (F_Ult_Int
+ *                     + Per_I), d stretched_period_end (F_Fin + DiasExc#), D interest_due;
+ *                     when due: D period_shortened (by the day limit), d FFinInt$,
+ *                     R calendar_days, T MSP:Base_Dias, D calendar_year (else L days_360),
+ *                     R DiaAno$, R DiaInt$, R MSP:I, R PrcInt$, D class_v_lowering [R CuotaK$,
+ *                     R lowered_balance], R unrounded_interest, R rounded_interest,
+ *                     D interest_floor, R Interes$
+ *   class_p           D interest_concept, R MSP:Cuota, R HSL:Base, D hundredths, R CuotaPor$,
+ *                     R MSP:Valor_P, R MSP:Valor, R unlimited_amount (Valor_P + CuotaPor$ -
+ *                     Valor), D lower_limit, D upper_limit, R balance, R CMP:AjusteSld,
+ *                     R unrounded_balance, R SldTtl$, D balance_limit, R Interes$
+ *   installment_type  D interest_concept, T MSP:TipoCuota (setting of CPTO_I), D includes_interest
+ *                     (blank, "S" or "A"), D interest_taken_out ("MSP:BaseDev" not "S")
+ *                     [R Interes$, R CuotaK$]
+ *   not_positive      D not_positive [R Cuota$, R Interes$, R CuotaK$]
+ *   balance_cap       R balance, R SldTtl$, D balance_cap, R CuotaK$
+ *   movements         D capital_concept (CPTO_K not blank; else no movements, no capital
+ *                     row), T statement, D statement_failed [T stop_prompt, D program_ended: the
+ *                     call ends], for each LIB row read (item 1, 2, ...) R LIB:Valor,
+ *                     R LIB:Abono, T LIB:Marca, D counted [R TotLib$], then R TotLib$ (item 0)
+ *   movement_cap      R SldTtl$, R TotLib$, R balance_less_installment, D movement_cap, R CuotaK$
+ *   rows              D capital_row (of CPTO_K; with a capital concept only), D interest_row (of
+ *                     CPTO_I); after the additional charge, D charge_row (of CPTO_A)
+ *   additional_charge D charge_concept (CPTO_A not blank), R MSP:Porc_Cargo, D charge_rate
+ *                     (above 0.0), R CMP:Valor_Min, R MSP:Valor, D above_minimum,
+ *                     L period_days, R TNM:Dias_Max, D day_limit, L Dias#, R balance,
+ *                     D positive_balance, R TNM:Factor, R numerator, R TNM:Divisor,
+ *                     R denominator, D zero_divisor (no charge), R CargoAd$
  */
 #ifndef CUOPR_HOST_API_H
 #define CUOPR_HOST_API_H
@@ -107,23 +177,28 @@ typedef struct cuopr_text {
   uint32_t size;    /* in bytes */
 } cuopr_text;
 
-/* Kinds of the value of a note. */
-enum cuopr_note_kind {
-  CUOPR_NOTE_REAL = 1,       /* `real` */
-  CUOPR_NOTE_LONG = 2,       /* `whole` */
-  CUOPR_NOTE_DAY_NUMBER = 3, /* `whole`: a date as a day number, 0 for no date */
+/* Kinds of the value of a note: which field of cuopr_note holds it. */
+typedef enum cuopr_note_kind {
+  CUOPR_NOTE_REAL = 1,       /* `real`: a REAL */
+  CUOPR_NOTE_LONG = 2,       /* `whole`: a LONG */
+  CUOPR_NOTE_DAY_NUMBER = 3, /* `whole`: a date as a day number (1 is 1 January of year 1), 0 for no date */
   CUOPR_NOTE_TEXT = 4,       /* `text` */
-  CUOPR_NOTE_DECISION = 5    /* `whole`: 1 when the rule applied, 0 when not */
-};
+  CUOPR_NOTE_DECISION = 5    /* `whole`: 1 when the rule applied, 0 when it did not */
+} cuopr_note_kind;
 
-/* One value that a step took or one rule that it decided. Reserved: no note is made yet. */
+/* One note: a value that a step took or a rule that decided (see "Notes" above). Every text
+ * of it stays valid until the `note` entry returns; a host that keeps a note copies them.
+ * Fields are only ever appended: a host reads a field only when `size` covers it. */
 typedef struct cuopr_note {
-  cuopr_text step; /* the step */
-  cuopr_text name; /* the value's or the rule's name */
-  int32_t kind;    /* enum cuopr_note_kind */
-  int32_t whole;
-  double real;
-  cuopr_text text;
+  uint32_t size;           /* sizeof(cuopr_note) of the module's build; fields are only appended */
+  int32_t kind;            /* cuopr_note_kind: which of whole, real and text holds the value */
+  cuopr_text step;         /* the step that made the note: "base_installment", "balance_cap", ... */
+  cuopr_text name;         /* the value's name ("MSP:Cuota", "CuotaK$") or the rule's ("balance_cap") */
+  cuopr_text concept_code; /* the concept of a setting, a balance or a row, as stored; else empty */
+  int32_t item;            /* 1, 2, ... for the notes of each LIB row read, in the order read; else 0 */
+  int32_t whole;           /* LONG, DAY_NUMBER and DECISION notes */
+  double real;             /* REAL notes */
+  cuopr_text text;         /* TEXT notes */
 } cuopr_note;
 
 typedef struct cuopr_host_api {
@@ -190,8 +265,8 @@ typedef struct cuopr_host_api {
    * to recording the refusal. Never called when the table itself is what is wrong. */
   void(CUOPR_CALL* refused)(void* context, int32_t code, const char* message);
 
-  /* Reserved for the notes of the module's steps (the values it takes and the rules that
-   * decide); the module does not call it yet. */
+  /* Told of each value that a step takes and each rule that decides, in the order of the
+   * calculation (see "Notes" above). Called on the calling thread, during the call. */
   void(CUOPR_CALL* note)(void* context, const cuopr_note* note);
 } cuopr_host_api;
 

@@ -9,8 +9,10 @@
 
 namespace cuopr::refhost {
 
+std::string outcome_line(const Case&, Outcome& outcome) { return dump_json(outcome_json(outcome), -1); }
+
 CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
-                            const std::function<Outcome(const Case&)>& run) {
+                            const std::function<Outcome(const Case&)>& run, const OutcomeLine& line_of) {
   CaseLinesRun result;
   std::string line;
   for (long number = 1; std::getline(in, line); ++number) {
@@ -26,13 +28,13 @@ CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& e
         throw CaseError("", "not JSON: " + shown_message(e.what()));
       }
       const Case c = parse_case(read_case_document(json).case_json);
-      const Outcome outcome = run(c);
+      Outcome outcome = run(c);
       if (outcome.refusal != CUOPR_REFUSAL_NONE) {
         err << program << ": line " << number << ": the module refused the call (refusal " << outcome.refusal
             << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
         result.any_refused = true;
       }
-      out << dump_json(outcome_json(outcome), -1) << '\n';
+      out << line_of(c, outcome) << '\n';
       continue;
     } catch (const CaseError& e) {
       error = "line " + std::to_string(number) + ": " + e.what();

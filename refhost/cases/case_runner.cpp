@@ -6,7 +6,7 @@
 
 namespace cuopr::refhost {
 
-Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry) {
+Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry, const SessionSetup& setup) {
   ThreadRecords& records = thread_records();
   records = ThreadRecords{};
   std::copy(c.msp.begin(), c.msp.end(), records.msp.begin());
@@ -20,6 +20,7 @@ Outcome run_case_with(const Case& c, HostAnswers& answers, ModuleEntry entry) {
   std::copy(c.queue_entry.begin(), c.queue_entry.end(), session.entry_buffer.begin());
   const bool end = c.stop_answer_end;
   session.stop_prompt_answer = [end](std::string_view) { return end; };
+  if (setup) setup(session);
   {
     HostSession::Binding binding(session);
     entry();

@@ -6,11 +6,11 @@
 
 namespace cuopr::refhost {
 
-Outcome run_case(const Case& c, ModuleEntry entry) {
+Outcome run_case(const Case& c, ModuleEntry entry, const SessionSetup& setup) {
   Database db(":memory:", true);
   load_case(db, c);
   SqliteAnswers answers(db.handle());
-  return run_case_with(c, answers, entry);
+  return run_case_with(c, answers, entry, setup);
 }
 
 }  // namespace cuopr::refhost

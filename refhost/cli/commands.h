@@ -15,6 +15,8 @@ void add_run_case_command(CLI::App& app, int& status);
 void add_liquidate_command(CLI::App& app, int& status);
 void add_init_command(CLI::App& app, int& status);
 void add_demo_command(CLI::App& app, int& status);
+// explain and explain-case.
+void add_explain_commands(CLI::App& app, int& status);
 void add_report_command(CLI::App& app, int& status);
 
 // cuopr-host --version [--module PATH], given the arguments after --version; the exit status.

@@ -58,6 +58,8 @@ void add_liquidate_command(CLI::App& app, int& status) {
       ->default_str("csv");
   cmd->add_option("--out", o->out_path, "Write the rows to FILE (default: standard output)");
   cmd->add_option("--trace", o->trace_path, "Write the RRU trace to FILE, one 1500-byte record per line");
+  cmd->add_option("--explain", o->explain_path,
+                  "Write the explanation of every loan to FILE: one JSON object per line, in loan order");
   cmd->add_flag("--commit", o->commit,
                 "Store the rows in RESULTS and write back MSP.F_Ult_Int / MSP.Per_I, in one transaction");
   cmd->add_option("--jobs", o->jobs, "Worker processes, each taking runs of loans as it is free")

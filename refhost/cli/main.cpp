@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   cuopr::refhost::add_liquidate_command(app, status);
   cuopr::refhost::add_init_command(app, status);
   cuopr::refhost::add_demo_command(app, status);
+  cuopr::refhost::add_explain_commands(app, status);
   cuopr::refhost::add_report_command(app, status);
   // CLI11's messages repeat what was given: shown cut, and with its odd bytes spelt out.
   app.failure_message([](const CLI::App*, const CLI::Error& e) {

@@ -8,11 +8,13 @@
 #include "refhost/cases/case_lines.h"
 #include "refhost/cases/golden_file.h"
 #include "refhost/cases/run_case.h"
+#include "refhost/cli/case_file_input.h"
 #include "refhost/cli/commands.h"
-#include "refhost/cli/input_text.h"
 
 namespace cuopr::refhost {
 namespace {
+
+constexpr const char* kProgram = "cuopr-host run-case";
 
 struct RunCaseOptions {
   std::vector<std::string> files;
@@ -20,14 +22,6 @@ struct RunCaseOptions {
   bool check = false;
   std::string module_path;
 };
-
-// The outcomes went out whole, or the command says they did not.
-int written(int status) {
-  std::cout.flush();
-  if (std::cout) return status;
-  std::cerr << "cuopr-host run-case: cannot write the outcomes to standard output\n";
-  return kExitFailed;
-}
 
 // A refused call is an error of the run, said with its message; its outcome is written all the
 // same, with "refused" set. True when the call was refused.
@@ -38,51 +32,10 @@ bool report_refusal(const Outcome& outcome, const std::string& where) {
   return true;
 }
 
-// The cases of one file: a case, a golden file, or a JSON array of either.
-struct CaseFileCases {
-  std::string file;   // as shown in messages
-  bool many = false;  // the file holds an array
-  std::vector<CaseDocument> documents;
-  std::vector<Case> cases;
-
-  std::string where(std::size_t i) const { return file + (many ? ": case " + std::to_string(i + 1) : ""); }
-};
-
-// Reads and checks every case of the file; on failure says why and gives the exit status.
-int read_case_file(const std::string& path, CaseFileCases& out) {
-  out.file = shown_message(path);
-  std::string text;
-  try {
-    text = read_input_file(path);
-  } catch (const std::exception& e) {
-    std::cerr << "cuopr-host run-case: " << e.what() << '\n';
-    return kExitUsage;
-  }
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
-    std::cerr << "cuopr-host run-case: " << out.file << ": not JSON: " << shown_message(e.what()) << '\n';
-    return kExitBadInput;
-  }
-  out.many = json.is_array();
-  const std::size_t count = out.many ? json.size() : 1;
-  for (std::size_t i = 0; i < count; ++i) {
-    try {
-      out.documents.push_back(read_case_document(out.many ? json[i] : json));
-      out.cases.push_back(parse_case(out.documents.back().case_json));
-    } catch (const CaseError& e) {
-      std::cerr << "cuopr-host run-case: " << out.where(i) << ": " << e.what() << '\n';
-      return kExitBadInput;
-    }
-  }
-  return kExitOk;
-}
-
 // Every case is read before any runs: a file with an unreadable case gives no outcome.
 int run_file(const std::string& path, ModuleEntry entry) {
   CaseFileCases read;
-  if (const int status = read_case_file(path, read); status != kExitOk) return status;
+  if (const int status = read_case_file(path, kProgram, read); status != kExitOk) return status;
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
   bool refused = false;
   for (std::size_t i = 0; i < read.cases.size(); ++i) {
@@ -91,7 +44,7 @@ int run_file(const std::string& path, ModuleEntry entry) {
     out.push_back(outcome_json(outcome));
   }
   std::cout << dump_json(read.many ? out : out[0], 2) << '\n';
-  return written(refused ? kExitRefused : kExitOk);
+  return written(refused ? kExitRefused : kExitOk, kProgram, "the outcomes");
 }
 
 // Runs the cases of golden files and prints where each outcome differs from the expected one.
@@ -99,7 +52,7 @@ int run_file(const std::string& path, ModuleEntry entry) {
 int check_files(const std::vector<std::string>& paths, ModuleEntry entry) {
   std::vector<CaseFileCases> read(paths.size());
   for (std::size_t f = 0; f < paths.size(); ++f) {
-    if (const int status = read_case_file(paths[f], read[f]); status != kExitOk) return status;
+    if (const int status = read_case_file(paths[f], kProgram, read[f]); status != kExitOk) return status;
     for (std::size_t i = 0; i < read[f].documents.size(); ++i)
       if (!read[f].documents[i].expected) {
         std::cerr << "cuopr-host run-case: " << read[f].where(i)
@@ -123,7 +76,7 @@ int check_files(const std::vector<std::string>& paths, ModuleEntry entry) {
       for (const auto& d : differences) std::cout << "  " << difference_line(d) << '\n';
     }
   std::cout << total - differing << " of " << total << " cases give their expected outcome\n";
-  return written(differing == 0 ? kExitOk : kExitDifferences);
+  return written(differing == 0 ? kExitOk : kExitDifferences, kProgram, "the outcomes");
 }
 
 }  // namespace
@@ -168,16 +121,7 @@ void add_run_case_command(CLI::App& app, int& status) {
       status = run_file(options->files.front(), entry);
       return;
     }
-    DescriptorInput input_buffer(0);
-    std::istream input(&input_buffer);
-    const CaseLinesRun run = run_case_lines(input, std::cout, std::cerr, "cuopr-host run-case",
-                                            [entry](const Case& c) { return run_case(c, entry); });
-    if (!input_buffer.error().empty()) {
-      std::cerr << "cuopr-host run-case: cannot read standard input: " << input_buffer.error() << '\n';
-      status = written(kExitUsage);
-      return;
-    }
-    status = written(!run.all_read ? kExitBadInput : run.any_refused ? kExitRefused : kExitOk);
+    status = run_standard_input_lines(kProgram, "the outcomes", [entry](const Case& c) { return run_case(c, entry); });
   });
 }
 

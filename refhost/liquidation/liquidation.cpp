@@ -77,7 +77,8 @@ LiquidationEnd run(const LiquidationOptions& o) {
     say("standard output is closed, and the rows have nowhere else to go (--out FILE); nothing was run");
     return LiquidationEnd::clashing_outputs;
   }
-  if (const auto clash = output_clash({o.db_path, o.out_path, o.trace_path, o.clipboard_path, o.report_path})) {
+  if (const auto clash =
+          output_clash({o.db_path, o.out_path, o.trace_path, o.clipboard_path, o.explain_path, o.report_path})) {
     say(*clash + "; nothing was run");
     return LiquidationEnd::clashing_outputs;
   }
@@ -156,8 +157,9 @@ LiquidationEnd run(const LiquidationOptions& o) {
   // The run only reads; what it reads stays that of the parent's store until the commit.
   StoreAddress run_address = run_store_address(o);
   run_address.read_only = true;
+  const RunKeeps keeps{false, !o.explain_path.empty()};
   const auto start = std::chrono::steady_clock::now();
-  const RunEnd end = run_in_workers(payroll, module.entry, run_address, std::max(1u, o.jobs), collector);
+  const RunEnd end = run_in_workers(payroll, module.entry, run_address, keeps, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   status.clear();
   if (end.ended) {
@@ -200,6 +202,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.trace_records = outputs.trace_records();
   std::cerr << run_summary(payroll, outputs.totals(), figures);
   if (!o.trace_path.empty()) std::cerr << "  trace: " << o.trace_path << '\n';
+  if (!o.explain_path.empty()) std::cerr << "  explanations: " << o.explain_path << '\n';
   if (!o.report_path.empty()) {
     std::cerr << "  report: " << o.report_path;
     if (outputs.report_pages() > 0)

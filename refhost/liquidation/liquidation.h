@@ -26,6 +26,7 @@ struct LiquidationOptions {
   RowFormat format = RowFormat::csv;
   std::string out_path;        // empty: standard output
   std::string trace_path;      // empty: no trace file
+  std::string explain_path;    // empty: no explanations
   std::string clipboard_path;  // empty: clipboard texts go to standard error
   std::string report_path;     // empty: no report
   std::string module_path;     // empty: beside libcuoprhost.so
@@ -36,6 +37,9 @@ struct LiquidationOptions {
   std::chrono::milliseconds lock_wait{10000};  // for a lock that another connection holds
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
+  // Only this loan of the employee, and only its data checked (explain).
+  std::optional<std::string> loan;
+  std::string program = "cuopr-host liquidate";  // names the command in messages
 };
 
 enum class LiquidationEnd {

@@ -283,7 +283,7 @@ int run(const PeriodReportOptions& o) {
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
   if (run_again) {
-    const RunEnd end = run_in_workers(payroll, module.entry, address, std::max(1u, o.jobs), paired);
+    const RunEnd end = run_in_workers(payroll, module.entry, address, RunKeeps{}, std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
       say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +

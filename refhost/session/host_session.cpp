@@ -6,6 +6,7 @@
 
 #include "host/host_records.h"
 #include "host/storage_forms.h"
+#include "refhost/session/lib_layout.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -128,6 +129,7 @@ void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
   if (s.record_calls) s.recorded.sql.emplace_back(view(statement));
   s.last_error.clear();
   s.lib_file_error.clear();
+  s.lib_rows_read = 0;
   s.lib_failed = !guarded(
       s, [&] { return s.answers.lib_execute(view(statement), s.last_error, s.lib_file_error); }, false);
   if (s.lib_failed && s.last_error.empty()) s.last_error = "statement failed";
@@ -137,10 +139,22 @@ uint8_t CUOPR_CALL host_lib_next(void* context) {
   auto& s = session_of(context);
   if (s.lib_failed) return 1;
   auto& r = thread_records();
-  return guarded(
-             s, [&] { return s.answers.lib_fetch(r.lib.data(), CUOPR_LIB_SIZE); }, false)
-             ? 0
-             : 1;
+  if (!guarded(
+          s, [&] { return s.answers.lib_fetch(r.lib.data(), CUOPR_LIB_SIZE); }, false))
+    return 1;
+  ++s.lib_rows_read;
+  // As the module tells notes: to a table of version 2 or later with the entry.
+  if (s.table.version >= 2 && s.table.note != nullptr) {
+    ModuleNote date;
+    date.step = "movements";
+    date.name = "LIB:FECHA";
+    date.item = s.lib_rows_read;
+    date.kind = CUOPR_NOTE_DAY_NUMBER;
+    date.whole = day_number_at({r.lib.data(), CUOPR_LIB_SIZE}, lib_layout::FECHA);
+    date.by_host = true;
+    s.recorded.notes.push_back(std::move(date));
+  }
+  return 0;
 }
 
 uint32_t CUOPR_CALL host_last_error(void* context, char* out, uint32_t capacity) {
@@ -185,6 +199,14 @@ void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {
   ++s.refusals_told;
 }
 
+void CUOPR_CALL host_note(void* context, const cuopr_note* note) {
+  auto& s = session_of(context);
+  if (auto copy = copy_of_note(*note))
+    s.recorded.notes.push_back(std::move(*copy));
+  else
+    ++s.recorded.unreadable_notes;
+}
+
 }  // namespace
 
 ThreadRecords& thread_records() {
@@ -215,6 +237,8 @@ HostSession::HostSession(HostAnswers& source) : answers(source) {
   table.refused = host_refused;
   table.note = nullptr;
 }
+
+void HostSession::keep_notes() { table.note = host_note; }
 
 HostSession::Binding::Binding(HostSession& session) {
   const int32_t result = cuopr_host_bind(&session.table);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cuopr/host_api.h"
+#include "refhost/session/module_note.h"
 #include "refhost/session/queue_row.h"
 
 namespace cuopr::refhost {
@@ -65,6 +66,11 @@ struct RecordedCalls {
   std::vector<std::string> stop_prompts;
   std::vector<std::string> clipboard;
   bool ended = false;  // the stop prompt ended the program
+  // The module's notes, once the session keeps them, with the date of each LIB row read
+  // (see ModuleNote::by_host); and the notes whose size was below that of the struct this
+  // host knows, which were not kept.
+  std::vector<ModuleNote> notes;
+  std::size_t unreadable_notes = 0;
 
   // Empty again, the storage kept for the next call.
   void clear() {
@@ -75,6 +81,8 @@ struct RecordedCalls {
     stop_prompts.clear();
     clipboard.clear();
     ended = false;
+    notes.clear();
+    unreadable_notes = 0;
   }
 };
 
@@ -99,6 +107,11 @@ public:
   std::function<bool(std::string_view message)> stop_prompt_answer;
   // Receives each appended RRU record (the whole buffer). By default the texts are kept.
   std::function<void(const std::uint8_t* record, std::uint32_t size)> trace_sink;
+
+  // Sets the table's `note` entry: from then on the module's notes are kept with the rest.
+  void keep_notes();
+  // LIB rows read since the last statement: the item of the next row's date.
+  std::int32_t lib_rows_read = 0;
 
   // Record buffers handed over shorter than the host's own, or not at all (cases only).
   std::vector<GivenRecordSize> record_sizes;

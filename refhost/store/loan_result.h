@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/storage_forms.h"
+#include "refhost/session/module_note.h"
 #include "refhost/session/queue_row.h"
 
 namespace cuopr::refhost {
@@ -19,6 +20,10 @@ struct LoanResult {
   DateBytes f_ult_int{};               // MSP:F_Ult_Int and MSP:Per_I after the call
   std::int32_t per_i = 0;
   bool msp_filled = false;  // the call changed either of them
+  // The module's notes of the call, when the run keeps them (to explain the loan).
+  std::vector<ModuleNote> notes;
+  std::uint32_t unreadable_notes = 0;
+  std::string explanation;  // its JSON line, when the run makes the explanations
 };
 
 }  // namespace cuopr::refhost

@@ -3,7 +3,8 @@
 // golden cases) runs as that case; any other input is read as bytes. What must hold whatever
 // the input: no sanitizer report; at most three rows, in the order capital, interest, charge,
 // each greater than 0.0; only the bytes the module may write changed; the same input twice
-// gives the same output.
+// gives the same output, the second time with the module's notes kept, which change nothing,
+// and an explanation made of them that shows the same rows.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "host/host_records.h"
 #include "refhost/cases/case_answers.h"
+#include "refhost/cases/case_explanation.h"
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/case_runner.h"
 
@@ -169,7 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome first = run_case_with(c, first_answers, CUOPR);
   check_outcome(c, first);
   CaseAnswers second_answers(c);
-  const Outcome second = run_case_with(c, second_answers, CUOPR);
+  Outcome second = run_case_with(c, second_answers, CUOPR, keep_notes);
   check(dump_json(outcome_json(first), -1) == dump_json(outcome_json(second), -1), "same input, same output");
+  const nlohmann::ordered_json explained = explanation_json(explanation_of_case(c, second));
+  check(explained["rows"].size() == first.rows.size(), "the explanation shows the rows posted");
+  check(!explanation_text(explanation_of_case(c, second)).empty(), "an explanation in words");
   return 0;
 }

@@ -6,6 +6,9 @@
   golden_cases.py compare CASES_DIR OUTCOMES
       each line of OUTCOMES (in the same order) against the file's "expected"; prints a diff
       of each mismatch and exits 1 when there is any
+  golden_cases.py same-lines CASES_DIR NATIVE WINE
+      the explanations of the cases, line by line: WINE must equal NATIVE byte for byte;
+      prints the first notes that differ for each mismatch and exits 1 when there is any
 
 Outcomes are compared as parsed JSON, exactly: a value of another JSON type (true against 1)
 differs even where Python would call them equal; integer and real numbers of one value are
@@ -70,12 +73,41 @@ def compare(cases_dir, outcomes_path):
     return 1 if mismatches else 0
 
 
+def same_lines(cases_dir, native_path, wine_path):
+    files = case_files(cases_dir)
+    root = pathlib.Path(cases_dir)
+    native = pathlib.Path(native_path).read_bytes().split(b"\n")
+    wine = pathlib.Path(wine_path).read_bytes().split(b"\n")
+    if len(native) != len(wine) or len(native) != len(files) + 1:
+        print(f"{len(files)} cases, {len(native) - 1} native and {len(wine) - 1} explanations under wine")
+        return 1
+    mismatches = 0
+    for path, a, b in zip(files, native, wine):
+        if a == b:
+            continue
+        mismatches += 1
+        print(f"MISMATCH {path.relative_to(root)}")
+        x, y = json.loads(a), json.loads(b)
+        shown = 0
+        for key in x:
+            if x[key] != y.get(key) and key != "notes":
+                print(f"  {key}: native {json.dumps(x[key])[:300]}\n  {' ' * len(key)}  wine   {json.dumps(y.get(key))[:300]}")
+        for m, n in zip(x.get("notes", []), y.get("notes", [])):
+            if m != n and shown < 3:
+                print(f"  note native {json.dumps(m)}\n       wine   {json.dumps(n)}")
+                shown += 1
+    print(f"{len(files) - mismatches} of {len(files)} explanations the same under wine")
+    return 1 if mismatches else 0
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "lines":
         lines(argv[2])
         return 0
     if len(argv) == 4 and argv[1] == "compare":
         return compare(argv[2], argv[3])
+    if len(argv) == 5 and argv[1] == "same-lines":
+        return same_lines(argv[2], argv[3], argv[4])
     print(__doc__, file=sys.stderr)
     return 2
 

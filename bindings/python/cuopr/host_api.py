@@ -25,8 +25,8 @@ class Text(ctypes.Structure):
 
 
 class Note(ctypes.Structure):
-    _fields_ = [("step", Text), ("name", Text), ("kind", c_int32), ("whole", c_int32), ("real", c_double),
-                ("text", Text)]
+    _fields_ = [("size", c_uint32), ("kind", c_int32), ("step", Text), ("name", Text), ("concept_code", Text),
+                ("item", c_int32), ("whole", c_int32), ("real", c_double), ("text", Text)]
 
 
 TextP = POINTER(Text)

@@ -1,5 +1,6 @@
 #include "refhost/liquidation/check/checked_payroll.h"
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 #include <string>
@@ -10,11 +11,28 @@
 namespace cuopr::refhost {
 namespace {
 
-void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
+// Keeps the loan of that number alone, and the faults that concern it or every loan.
+void keep_only_loan(PayrollRead& read, const std::string& number) {
+  std::vector<Loan>& loans = read.payroll.loans;
+  const auto found = std::find_if(loans.begin(), loans.end(), [&](const Loan& l) { return l.number == number; });
+  const std::size_t index = static_cast<std::size_t>(found - loans.begin());
+  std::vector<DataFault> faults;
+  for (auto& f : read.faults) {
+    const bool of_loan = std::find(f.loans.begin(), f.loans.end(), index) != f.loans.end();
+    if (!of_loan && !f.bars_whole_run) continue;
+    f.loans = of_loan ? std::vector<std::size_t>{0} : std::vector<std::size_t>{};
+    faults.push_back(std::move(f));
+  }
+  read.faults = std::move(faults);
+  std::vector<Loan> kept;
+  if (found != loans.end()) kept.push_back(std::move(*found));
+  loans = std::move(kept);
+}
 
 }  // namespace
 
 bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& payroll, std::vector<Loan>& left_out) {
+  auto say = [&o](const std::string& text) { std::cerr << o.program << ": " << text << '\n'; };
   PayrollRead read;
   {
     std::string gaps;
@@ -29,6 +47,7 @@ bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& pa
       return false;
     }
     read = store.read_payroll({o.period, o.employee}, o.jobs);
+    if (o.loan) keep_only_loan(read, *o.loan);
     store.check_related_rows(read.payroll, read.faults, o.jobs);
   }
   payroll = std::move(read.payroll);

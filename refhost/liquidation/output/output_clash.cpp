@@ -117,6 +117,7 @@ std::optional<std::string> output_clash(const OutputNames& n) {
   add("--out", n.out);
   add("--trace", n.trace);
   add("--clipboard", n.clipboard);
+  add("--explain", n.explain);
   add("--report", n.report);
   const auto db_files = database_files(n.db);
   if (const auto id = identity_of_descriptor(STDOUT_FILENO)) {

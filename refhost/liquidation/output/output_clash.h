@@ -17,6 +17,7 @@ struct OutputNames {
   std::string out;  // empty: the rows go to standard output
   std::string trace;
   std::string clipboard;
+  std::string explain;
   std::string report;                // its companion pages count as outputs too, those there and those to come
   bool standard_output_used = true;  // the rows go there when `out` is empty
 };

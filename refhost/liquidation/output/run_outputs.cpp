@@ -14,6 +14,7 @@ RunOutputs::RunOutputs(const LiquidationOptions& o, const Payroll& payroll, std:
   rows_ = open_run_output(o.out_path, notes);
   if (!o.trace_path.empty()) trace_ = open_run_output(o.trace_path, notes);
   if (!o.clipboard_path.empty()) clipboard_ = open_run_output(o.clipboard_path, notes);
+  if (!o.explain_path.empty()) explanations_ = open_run_output(o.explain_path, notes);
   if (report) report_ = std::make_unique<RunReport>(o.report_path, payroll, std::move(*report), notes);
   row_writer_.emplace(o.format, *rows_);
 }
@@ -28,6 +29,7 @@ void RunOutputs::add(const Loan& loan, const LoanResult& result) {
       trace_->write(record);
       trace_->write("\n");
     }
+  if (explanations_) explanations_->write(result.explanation);
   for (const auto& text : result.clipboard) {
     if (clipboard_) {
       clipboard_->write(text);
@@ -41,7 +43,7 @@ void RunOutputs::add(const Loan& loan, const LoanResult& result) {
 
 std::vector<RunOutput*> RunOutputs::all() {
   std::vector<RunOutput*> outputs;
-  for (auto* output : {trace_.get(), clipboard_.get()})
+  for (auto* output : {trace_.get(), clipboard_.get(), explanations_.get()})
     if (output != nullptr) outputs.push_back(output);
   if (report_)
     for (auto* output : report_->outputs()) outputs.push_back(output);

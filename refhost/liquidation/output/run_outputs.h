@@ -1,7 +1,7 @@
 // The outputs of one run together: the rows (to --out or standard output), the trace, the
-// clipboard texts and the report, each written loan by loan in loan order as the loans come
-// in, and the totals for the summary. Nothing of a loan is held once it is written (the
-// report holds a page of its table at a time).
+// clipboard texts, the explanations and the report, each written loan by loan in loan order as
+// the loans come in, and the totals for the summary. Nothing of a loan is held once it is
+// written (the report holds a page of its table at a time).
 #pragma once
 
 #include <cstddef>
@@ -51,7 +51,7 @@ public:
 private:
   std::vector<RunOutput*> all();
 
-  std::unique_ptr<RunOutput> rows_, trace_, clipboard_;
+  std::unique_ptr<RunOutput> rows_, trace_, clipboard_, explanations_;
   std::optional<RowWriter> row_writer_;
   std::unique_ptr<RunReport> report_;
   RowTotals totals_;

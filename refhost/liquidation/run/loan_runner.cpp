@@ -51,6 +51,8 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   result.rows.reserve(session_.recorded.queue.size());
   for (const auto& entry : session_.recorded.queue) result.rows.push_back(row_of_entry(entry));
   result.clipboard = std::move(session_.recorded.clipboard);
+  result.notes = std::move(session_.recorded.notes);
+  result.unreadable_notes = static_cast<std::uint32_t>(session_.recorded.unreadable_notes);
   const RecordBytes after{r.msp.data(), CUOPR_MSP_SIZE};
   const RecordBytes before{const_cast<std::uint8_t*>(loan.msp.data()), CUOPR_MSP_SIZE};
   result.f_ult_int = read_date_bytes(after, msp::F_Ult_Int);

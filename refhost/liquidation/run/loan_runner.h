@@ -37,6 +37,9 @@ public:
   LoanRunner(const LoanRunner&) = delete;
   LoanRunner& operator=(const LoanRunner&) = delete;
 
+  // From now on each result holds the module's notes of its call.
+  void keep_notes() { session_.keep_notes(); }
+
   // Nothing when the user ended the program at a stop prompt during the call.
   std::optional<LoanResult> run(std::size_t loan);
 

@@ -22,9 +22,9 @@ constexpr int kPollMilliseconds = 100;
 
 }  // namespace
 
-RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, unsigned jobs,
-                      RunObserver& observer) {
-  WorkerPool pool(payroll, entry, address, jobs);
+RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, const RunKeeps& keeps,
+                      unsigned jobs, RunObserver& observer) {
+  WorkerPool pool(payroll, entry, address, keeps, jobs);
   auto& workers = pool.workers();
   RunEnd end;
   std::string failure;

@@ -33,10 +33,18 @@ struct RunEnd {
   std::size_t loan = 0;  // the loan at which it ended
 };
 
+// What a run keeps of each loan beyond its rows, trace and clipboard.
+struct RunKeeps {
+  bool notes = false;  // the module's notes, to explain the loans
+  // Each loan's explanation as its JSON line, made in the worker (side by side) from the
+  // notes, which are then dropped unless `notes` keeps them.
+  bool explanations = false;
+};
+
 // Throws CallRefused when the module refused a call, std::runtime_error when a worker or the
 // database fails (StoreLocked when a lock on it outlasted the lock wait), Interrupted on a
 // signal.
-RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs,
-                      RunObserver& observer);
+RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, const RunKeeps& keeps,
+                      unsigned jobs, RunObserver& observer);
 
 }  // namespace cuopr::refhost

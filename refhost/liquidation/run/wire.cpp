@@ -83,6 +83,20 @@ std::string encode_result(std::size_t loan, const LoanResult& r) {
   for (const auto& t : r.clipboard) w.text(t);
   w.number(static_cast<std::uint32_t>(r.trace.size()));
   for (const auto& t : r.trace) w.text(t);
+  w.number(r.unreadable_notes);
+  w.number(static_cast<std::uint32_t>(r.notes.size()));
+  for (const auto& n : r.notes) {
+    w.text(n.step);
+    w.text(n.name);
+    w.text(n.concept_code);
+    w.number(n.item);
+    w.number(n.kind);
+    w.number(n.whole);
+    w.number(n.real);
+    w.text(n.text);
+    w.number(static_cast<std::uint8_t>(n.by_host));
+  }
+  w.text(r.explanation);
   return std::move(w.out);
 }
 
@@ -102,6 +116,20 @@ LoanResult decode_result(std::string_view payload, std::size_t& loan) {
   for (auto& t : r.clipboard) t = in.text();
   r.trace.resize(in.number<std::uint32_t>());
   for (auto& t : r.trace) t = in.text();
+  r.unreadable_notes = in.number<std::uint32_t>();
+  r.notes.resize(in.number<std::uint32_t>());
+  for (auto& n : r.notes) {
+    n.step = in.text();
+    n.name = in.text();
+    n.concept_code = in.text();
+    n.item = in.number<std::int32_t>();
+    n.kind = in.number<std::int32_t>();
+    n.whole = in.number<std::int32_t>();
+    n.real = in.number<double>();
+    n.text = in.text();
+    n.by_host = in.number<std::uint8_t>() != 0;
+  }
+  r.explanation = in.text();
   in.finish();
   return r;
 }

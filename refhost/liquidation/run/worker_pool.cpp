@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "refhost/files/write_all.h"
+#include "refhost/liquidation/output/loan_explanations.h"
 #include "refhost/liquidation/run/wire.h"
 #include "refhost/liquidation/terminal/interrupt.h"
 
@@ -37,8 +38,9 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
 // reports each loan to the parent. Leaves only through _exit: the parent's objects copied into
 // the child (its temporary files among them) must not be cleaned up from here.
 [[noreturn]] void worker_main(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address,
-                              std::atomic<std::uint64_t>& next_loan, std::atomic<std::uint64_t>& loan_in_hand,
-                              std::size_t run_length, int to_parent, int from_parent) {
+                              const RunKeeps& keeps, std::atomic<std::uint64_t>& next_loan,
+                              std::atomic<std::uint64_t>& loan_in_hand, std::size_t run_length, int to_parent,
+                              int from_parent) {
   std::string pending;
   auto last_flush = std::chrono::steady_clock::now();
   auto flush = [&] {
@@ -59,6 +61,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
       return n != 1 || answer != kAnswerGoOn;
     };
     LoanRunner runner(payroll, entry, store->answers(), ask_parent);
+    if (keeps.notes || keeps.explanations) runner.keep_notes();
     const std::size_t loans = payroll.loans.size();
     for (;;) {
       const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
@@ -69,6 +72,10 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
         if (!result) {
           flush();
           _exit(kExitEnded);
+        }
+        if (keeps.explanations) {
+          result->explanation = explanation_line(explanation_of_loan(payroll.period.id, payroll.loans[i], *result));
+          if (!keeps.notes) result->notes.clear();
         }
         append_frame(pending, FrameKind::result, encode_result(i, *result));
         if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
@@ -104,7 +111,8 @@ std::string exit_text(int status) {
   return "ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
-WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, unsigned jobs) {
+WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, const RunKeeps& keeps,
+                       unsigned jobs) {
   const std::size_t n = payroll.loans.size();
   const std::size_t count = std::min<std::size_t>(jobs, n);
   // Some 64 runs a worker: a run is short enough that the workers end close together, and
@@ -118,7 +126,7 @@ WorkerPool::WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAdd
   for (std::size_t k = 0; k < shared_count_; ++k) new (shared_ + k) std::atomic<std::uint64_t>(0);
   std::fflush(nullptr);
   try {
-    for (std::size_t k = 0; k < count; ++k) start(payroll, entry, address);
+    for (std::size_t k = 0; k < count; ++k) start(payroll, entry, address, keeps);
   } catch (...) {
     kill_all();
     reap();
@@ -158,7 +166,7 @@ void WorkerPool::reap(Worker& w) {
   w.reaped = true;
 }
 
-void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address) {
+void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, const RunKeeps& keeps) {
   int up[2], down[2];
   if (pipe2(up, O_CLOEXEC) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   if (pipe2(down, O_CLOEXEC) != 0) {
@@ -184,7 +192,7 @@ void WorkerPool::start(const Payroll& payroll, ModuleEntry entry, const StoreAdd
     }
     close(up[0]);
     close(down[1]);
-    worker_main(payroll, entry, address, shared_[0], shared_[workers_.size() + 1], run_length_, up[1], down[0]);
+    worker_main(payroll, entry, address, keeps, shared_[0], shared_[workers_.size() + 1], run_length_, up[1], down[0]);
   }
   close(up[1]);
   close(down[0]);

@@ -40,7 +40,8 @@ std::string exit_text(int status);
 class WorkerPool {
 public:
   // Starts min(jobs, loans) workers; throws std::runtime_error when one cannot be started.
-  WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, unsigned jobs);
+  WorkerPool(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, const RunKeeps& keeps,
+             unsigned jobs);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -54,7 +55,7 @@ public:
   static void reap(Worker& w);
 
 private:
-  void start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store);
+  void start(const Payroll& payroll, ModuleEntry entry, const StoreAddress& store, const RunKeeps& keeps);
   std::vector<Worker> workers_;
   // In memory shared with the workers: the first loan of the next run, then for each worker
   // 1 + the loan whose call it began last (0 before its first).

@@ -1,0 +1,30 @@
+#include "refhost/explain/loan_explanation.h"
+#include "refhost/explain/note_index.h"
+#include "refhost/explain/sentence_words.h"
+
+namespace cuopr::refhost {
+
+std::string explanation_text(const LoanExplanation& e) {
+  const NoteIndex notes(e.notes);
+  std::string text = "Loan " + e.loan + " of employee " + e.employee;
+  if (const auto clase = notes.text("loan_class", "MSP:Clase")) text += ", class " + quoted(clase);
+  const auto from = notes.whole("start", "CPR:F_Ini"), to = notes.whole("start", "CPR:F_Fin");
+  const bool dated = from.value_or(0) != 0 || to.value_or(0) != 0;
+  const std::string dates = date_words(from) + " to " + date_words(to);
+  if (e.period)
+    text += ", period " + *e.period + (dated ? " (" + dates + ")" : "");
+  else if (dated)
+    text += ", period " + dates;
+  text += '\n';
+  for (const auto& section : explanation_sections(e)) {
+    text += section.title + '\n';
+    for (const auto& line : section.lines) text += "  " + line + '\n';
+  }
+  if (e.rows.empty()) return text + "No rows posted.\n";
+  text += "Rows posted:";
+  for (std::size_t i = 0; i < e.rows.size(); ++i)
+    text += (i == 0 ? " " : ", ") + e.rows[i].concept_code + " " + exact(e.rows[i].amount);
+  return text + ".\n";
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,47 @@
+// The explanation of one loan's call of the module, made from the notes of its steps: for a
+// person, sections of short sentences that give each rule in words with the numbers in it
+// (capital, interest or class-P amount, additional charge), ending with the rows posted; for
+// tools, the same as one JSON object with the notes as data. Its form is described in the
+// README ("Explaining a loan"); it is kept stable, and only ever gains keys.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cuopr/host_api.h"
+#include "refhost/session/module_note.h"
+#include "refhost/session/queue_row.h"
+
+namespace cuopr::refhost {
+
+struct LoanExplanation {
+  std::string employee;               // MSP.EMPLEADO, as stored
+  std::string loan;                   // MSP.N_PRESTAMO, as stored
+  std::optional<std::string> period;  // CPR.PERIODO, when the loan is of a database
+  std::vector<QueueRow> rows;         // what the call appended to the result queue
+  std::vector<ModuleNote> notes;
+  std::size_t unreadable_notes = 0;
+  std::int32_t refusal = CUOPR_REFUSAL_NONE;
+  bool ended = false;  // the user ended the program at a stop prompt
+};
+
+struct ExplanationSection {
+  std::string title;
+  std::vector<std::string> lines;
+};
+
+std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e);
+
+// The heading, each section's title and its indented lines, and the rows.
+std::string explanation_text(const LoanExplanation& e);
+
+// {"employee", "loan", "period", "refusal", "ended", "rows", "sections", "notes"}.
+nlohmann::ordered_json explanation_json(const LoanExplanation& e);
+// The same as one line of text, without a line break.
+std::string explanation_json_text(const LoanExplanation& e);
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,30 @@
+// The module's notes as the host keeps them: each note of a call copied out of the struct
+// that the `note` entry is handed (whose texts last only until the entry returns).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cuopr/host_api.h"
+
+namespace cuopr::refhost {
+
+struct ModuleNote {
+  std::string step;
+  std::string name;
+  std::string concept_code;             // empty when the note has none
+  std::int32_t item = 0;                // the LIB row (1, 2, ...) that the note is of; 0 when none
+  std::int32_t kind = CUOPR_NOTE_REAL;  // cuopr_note_kind, or a kind of a later version
+  std::int32_t whole = 0;               // LONG, DAY_NUMBER, DECISION
+  double real = 0.0;                    // REAL
+  std::string text;                     // TEXT
+  // Made by this host, not by the module: the date of each LIB row read (the module does not
+  // read it), as note "LIB:FECHA" of step "movements" with the row's item.
+  bool by_host = false;
+};
+
+// A copy of the note; none when its size is below that of the struct this host knows.
+std::optional<ModuleNote> copy_of_note(const cuopr_note& note);
+
+}  // namespace cuopr::refhost
