@@ -82,8 +82,7 @@ public:
     if (const StoredLoan* s = stored_.peek(); s != nullptr && s->employee == loan.employee && s->number == loan.number)
       committed = stored_.take().rows;
     std::optional<ReportExplanation> why;
-    if (now != nullptr) why = explain_for_report(*now);
-    explained_ = explained_ && why.has_value();
+    if (now != nullptr) why = explain_for_report(payroll_.period.id, loan, *now);
     ReportLoan l;
     l.employee = loan.employee;
     l.number = loan.number;
@@ -103,7 +102,6 @@ public:
     while (stored_.peek() != nullptr) add_stored_only(stored_.take());
   }
 
-  bool all_explained() const { return explained_; }
   std::size_t differing() const { return differing_; }
   std::size_t not_in_msp() const { return not_in_msp_; }
 
@@ -115,7 +113,6 @@ private:
     l.rows = &s.rows;
     l.finding = LoanFinding::not_in_msp;
     ++not_in_msp_;
-    explained_ = false;
     builder_.add(l);
   }
 
@@ -126,7 +123,6 @@ private:
   StopPrompt& prompt_;
   InLoanOrder<LoanResult> in_order_;
   std::vector<std::string> capital_;  // of each concept set
-  bool explained_ = true;
   std::size_t differing_ = 0;
   std::size_t not_in_msp_ = 0;
 };
@@ -283,7 +279,7 @@ int run(const PeriodReportOptions& o) {
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
   if (run_again) {
-    const RunEnd end = run_in_workers(payroll, module.entry, address, RunKeeps{}, std::max(1u, o.jobs), paired);
+    const RunEnd end = run_in_workers(payroll, module.entry, address, RunKeeps{true}, std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
       say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
@@ -302,7 +298,10 @@ int run(const PeriodReportOptions& o) {
   if (paired.not_in_msp() > 0)
     facts.notes_html.push_back(count_shown(paired.not_in_msp()) +
                                " loans of RESULTS are no longer in MSP; their committed rows are shown unexplained.");
-  builder.finish(facts, run_again && paired.all_explained() && builder.loans() > 0);
+  facts.unexplained_html = !run_again                ? "they were not run again (see above)"
+                           : paired.not_in_msp() > 0 ? "MSP no longer holds them, or the module made no notes"
+                                                     : "the module made no notes of its steps for them";
+  builder.finish(facts);
   check_interrupt();
 
   for (RunOutput* output : files.all()) output->finish();

@@ -107,6 +107,7 @@ void ReportBuilder::add(const ReportLoan& loan) {
   rows_ += rows.size();
 
   if (const ReportExplanation* why = loan.explanation) {
+    ++explained_;
     if (why->capped_by_balance) note(balance_cap, loan, rows_text_html(rows));
     if (why->capped_by_movements) note(movement_cap, loan, rows_text_html(rows));
     if (why->interest_not_due) note(interest_not_due, loan, rows_text_html(rows));
@@ -190,9 +191,15 @@ std::string ReportBuilder::loan_link(std::size_t loan, std::string_view employee
   return href + loan_fragment(employee, number);
 }
 
-void ReportBuilder::finish(const ReportFacts& facts, bool explained) {
+void ReportBuilder::finish(const ReportFacts& facts) {
   if (companion_pages_) write_page();
-  files_.main().write(main_page(facts, explained));
+  files_.main().write(main_page(facts));
+}
+
+std::string ReportBuilder::unexplained_note(const ReportFacts& f) const {
+  if (explained_ == loans_) return {};
+  const std::string which = explained_ == 0 ? "No loan has" : plural(loans_ - explained_, "loan has", "loans have");
+  return "<p class=\"note\">" + which + " an explanation: " + f.unexplained_html + ".</p>\n";
 }
 
 std::string ReportBuilder::facts_html(const ReportFacts& f) const {
@@ -302,7 +309,8 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
   return out + "</section>\n";
 }
 
-std::string ReportBuilder::stand_out_html(bool explained) const {
+std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
+  const bool explained = explained_ > 0;
   std::string out = "<section id=\"stand-out\"><h2>Loans that need a look</h2>\n";
   auto list = [&](Kind kind, const char* id, const char* title, const char* what) {
     const StandOut& s = stand_out_[kind];
@@ -322,11 +330,13 @@ std::string ReportBuilder::stand_out_html(bool explained) const {
   if (explained) {
     list(balance_cap, "balance-cap", "Capital installment capped by the balance", "Rows");
     list(movement_cap, "movement-cap", "Capital installment capped by the movements", "Rows");
-  } else {
+  }
+  if (explained_ < loans_)
     out +=
         "<p class=\"note\">Which installments the balance or the movements capped, and which interest was not "
-        "due, is known from the loans' explanations, which this report does not have.</p>\n";
-  }
+        "due, is known from the loans' explanations" +
+        std::string(explained ? "; the loans without one are in none of these lists." : ".") + "</p>\n" +
+        unexplained_note(f);
   list(no_row, "no-row", "No row at all", "Rows");
   if (explained) list(interest_not_due, "not-due", "Interest not due", "Rows");
   if (stand_out_[not_in_msp].count > 0)
@@ -369,7 +379,7 @@ std::string ReportBuilder::data_json(const ReportFacts& f) const {
   return out + "}</script>\n";
 }
 
-std::string ReportBuilder::main_page(const ReportFacts& f, bool explained) const {
+std::string ReportBuilder::main_page(const ReportFacts& f) const {
   std::string out = page_start("Loan deductions of period " + shown_code(f.period.id));
   out += "<header><h1>Loan deductions of period " + code_html(f.period.id) + "</h1></header>\n";
   out += "<section id=\"summary\">\n" + facts_html(f) + "</section>\n";
@@ -388,14 +398,12 @@ std::string ReportBuilder::main_page(const ReportFacts& f, bool explained) const
       out += "<p>" + plural(capital_.size(), "capital installment", "capital installments") +
              ", by amount, in bins of " + amount_shown(h.step) + ".</p>\n" + histogram_chart(h);
     }
-    out += "</section>\n" + stand_out_html(explained);
+    out += "</section>\n" + stand_out_html(f);
     out += "<section id=\"every-loan\"><h2>Every loan</h2>\n";
     if (!companion_pages_) {
       out += table_html(page_table_) + "</section>\n";
       out += "<section id=\"explanations\"><h2>Why each loan has its amount</h2>\n";
-      out += explained ? page_why_
-                       : "<p class=\"note\">The loans are not explained: this build of the host keeps no notes of the "
-                         "module's steps.</p>\n";
+      out += unexplained_note(f) + page_why_;
       out += "</section>\n";
     } else {
       out += "<p>The " + count_shown(loans_) + " loans are on " + count_shown(index_.size()) +

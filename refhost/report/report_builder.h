@@ -48,9 +48,8 @@ public:
 
   // The next loan, in loan order. Throws when a companion page cannot be written.
   void add(const ReportLoan& loan);
-  // Writes the main page and the last companion page; `explained`: whether the loans were
-  // explained (the report says why when they were not).
-  void finish(const ReportFacts& facts, bool explained);
+  // Writes the main page and the last companion page.
+  void finish(const ReportFacts& facts);
 
   std::size_t loans() const { return loans_; }
 
@@ -83,15 +82,18 @@ private:
   void write_page();
   std::string table_html(const std::string& rows) const;
 
-  std::string main_page(const ReportFacts& facts, bool explained) const;
+  std::string main_page(const ReportFacts& facts) const;
   std::string facts_html(const ReportFacts& facts) const;
   std::string totals_html(const ReportFacts& facts) const;
-  std::string stand_out_html(bool explained) const;
+  std::string stand_out_html(const ReportFacts& facts) const;
+  // Says how many loans have no explanation, and why, when any has none.
+  std::string unexplained_note(const ReportFacts& facts) const;
   std::string data_json(const ReportFacts& facts) const;
 
   ReportFiles& files_;
   std::size_t loans_ = 0;
   std::size_t rows_ = 0;
+  std::size_t explained_ = 0;  // loans with an explanation
   std::map<std::string, ConceptSum> totals_;
   std::vector<double> capital_;
   std::array<StandOut, kKinds> stand_out_{};

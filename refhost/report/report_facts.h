@@ -38,6 +38,7 @@ struct ReportFacts {
   std::size_t left_out = 0;             // loans left out for bad data (--skip-invalid)
   std::optional<ComparedPeriod> compared;
   std::vector<std::string> notes_html;  // for the reader, each already escaped
+  std::string unexplained_html;         // why a loan may have no explanation, already escaped
 };
 
 }  // namespace cuopr::refhost

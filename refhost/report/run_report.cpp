@@ -36,8 +36,7 @@ RunReport::RunReport(const std::string& path, const Payroll& payroll, ReportFact
 }
 
 void RunReport::add(const Loan& loan, const LoanResult& result) {
-  const std::optional<ReportExplanation> why = explain_for_report(result);
-  explained_ = explained_ && why.has_value();
+  const std::optional<ReportExplanation> why = explain_for_report(payroll_.period.id, loan, result);
   ReportLoan l;
   l.employee = loan.employee;
   l.number = loan.number;
@@ -49,7 +48,8 @@ void RunReport::add(const Loan& loan, const LoanResult& result) {
 
 void RunReport::finish() {
   facts_.liquidated_at = utc_time_now();
-  builder_.finish(facts_, explained_ && builder_.loans() > 0);
+  facts_.unexplained_html = "the module made no notes of its steps for them";
+  builder_.finish(facts_);
 }
 
 }  // namespace cuopr::refhost

@@ -36,7 +36,6 @@ private:
   ReportFiles files_;
   ReportBuilder builder_;
   std::vector<std::string> capital_concepts_;  // of each concept set
-  bool explained_ = true;
 };
 
 }  // namespace cuopr::refhost

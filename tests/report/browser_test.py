@@ -171,6 +171,20 @@ def check_page(name, page, rows, loans_of_employee, artifacts, profile):
     check(dom.shown == "%d of %s rows shown" % (len(visible), "{:,}".format(len(dom.loan_rows))),
           "%s: the count says %r" % (name, dom.shown))
 
+    # The explanations: those of the employee's loans shown, every other hidden; one asked for
+    # by its fragment opens.
+    why = [a for tag, a in dom.elements if tag == "details" and "why" in a.get("class", "")]
+    check(len(why) > 100, "%s: only %d explanations" % (name, len(why)))
+    shown_why = [a for a in why if "hidden" not in a]
+    check(len(shown_why) == len(loans_of_employee) and all(a["data-employee"] == EMPLOYEE for a in shown_why),
+          "%s: explanations shown of %s" % (name, [a["data-employee"] for a in shown_why]))
+    if shown_why:
+        opened = Dom()
+        opened.feed(chromium(["--dump-dom"], "file://" + page + "#" + shown_why[0]["id"], profile))
+        check(any(tag == "details" and a.get("id") == shown_why[0]["id"] and "open" in a for tag, a in opened.elements),
+              "%s: the explanation %s did not open" % (name, shown_why[0]["id"]))
+        check("Posted: " in "".join(opened.texts), "%s: no explanation says what was posted" % name)
+
     # Hostile codes are text: no element or handler came from them, and they read as they are.
     check(not any(tag in ("img", "svg") and ("onerror" in a or "onload" in a) for tag, a in dom.elements),
           "%s: an element made from a code" % name)

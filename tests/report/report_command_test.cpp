@@ -94,6 +94,33 @@ TEST(RunReport, HoldsTheTotalsAndEveryRowOfTheRun) {
   EXPECT_EQ(count_of(page, "<script"), 2u);  // the data block and the page's own script
 }
 
+// Each loan's explanation is in the page, and the loans that a rule bound are listed by it.
+TEST(RunReport, ExplainsEachLoanAndListsTheRulesThatBound) {
+  const ScratchFolder f;
+  const std::string db = scratch_copy(f, demo_database(300));
+  ASSERT_EQ(liquidate(db, {"--out", f.path("rows.csv"), "--report", f.path("r.html")}).status, 0);
+  ASSERT_EQ(liquidate(db, {"--commit", "--out", f.path("rows.csv")}).status, 0);
+  ASSERT_EQ(report(db, "2024-01", f.path("c.html")).status, 0);
+  for (const std::string name : {"r.html", "c.html"}) {
+    const std::string page = read_file(f.path(name));
+    EXPECT_EQ(count_of(page, "<details class=\"why\""), loans_in(db)) << name;
+    // The worked example of the README: the installment is MSP:Cuota, and 6 of interest.
+    const std::size_t why = page.find("data-employee=\"E00009\" data-loan=\"EDU-2023-000008\"><summary>");
+    ASSERT_NE(why, std::string::npos) << name;
+    const std::string text = page.substr(why, page.find("</details>", why) - why);
+    EXPECT_NE(text.find("<li>Posted: K06 212.19.</li>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<li>Posted: I06 6.</li>"), std::string::npos) << text;
+    for (const std::string list : {"balance-cap", "movement-cap", "not-due"}) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(page, m,
+                                    std::regex("<h3 id=\"" + list + "\">[^<]*<span class=\"muted\">\\(([0-9]+) loans")))
+          << name << " " << list;
+      EXPECT_GT(std::stoul(m[1]), 0u) << name << " " << list;
+    }
+    EXPECT_EQ(page.find("has an explanation"), std::string::npos) << name;
+  }
+}
+
 TEST(RunReport, OfAPayrollWithNoLoansSaysSo) {
   const ScratchFolder f;
   const std::string db = scratch_copy(f, base_payroll_database());
