@@ -157,8 +157,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   // The run only reads; what it reads stays that of the parent's store until the commit.
   StoreAddress run_address = run_store_address(o);
   run_address.read_only = true;
-  // The report explains the loans from the notes of their calls, in the parent.
-  const RunKeeps keeps{!o.report_path.empty(), !o.explain_path.empty()};
+  const RunKeeps keeps{false, !o.explain_path.empty(), !o.report_path.empty()};
   const auto start = std::chrono::steady_clock::now();
   const RunEnd end = run_in_workers(payroll, module.entry, run_address, keeps, std::max(1u, o.jobs), collector);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

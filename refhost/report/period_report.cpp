@@ -22,7 +22,6 @@
 #include "refhost/report/amount_text.h"
 #include "refhost/report/html_text.h"
 #include "refhost/report/report_builder.h"
-#include "refhost/report/report_explanation.h"
 #include "refhost/report/stored_loans.h"
 #include "refhost/store/store.h"
 #include "refhost/text/shown_text.h"
@@ -81,14 +80,13 @@ public:
     std::vector<QueueRow> committed;
     if (const StoredLoan* s = stored_.peek(); s != nullptr && s->employee == loan.employee && s->number == loan.number)
       committed = stored_.take().rows;
-    std::optional<ReportExplanation> why;
-    if (now != nullptr) why = explain_for_report(payroll_.period.id, loan, *now);
+
     ReportLoan l;
     l.employee = loan.employee;
     l.number = loan.number;
     if (loan.concept_set != kNoConceptSet) l.capital_concept = capital_[loan.concept_set];
     l.rows = &committed;
-    l.explanation = why ? &*why : nullptr;
+    if (now != nullptr && now->report_explanation) l.explanation = &*now->report_explanation;
     if (now != nullptr && !same_rows(committed, now->rows)) {
       l.finding = LoanFinding::differs_from_run;
       l.run_rows = &now->rows;
@@ -279,7 +277,8 @@ int run(const PeriodReportOptions& o) {
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
   if (run_again) {
-    const RunEnd end = run_in_workers(payroll, module.entry, address, RunKeeps{true}, std::max(1u, o.jobs), paired);
+    const RunEnd end =
+        run_in_workers(payroll, module.entry, address, RunKeeps{false, false, true}, std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
       say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +

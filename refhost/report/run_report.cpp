@@ -36,13 +36,12 @@ RunReport::RunReport(const std::string& path, const Payroll& payroll, ReportFact
 }
 
 void RunReport::add(const Loan& loan, const LoanResult& result) {
-  const std::optional<ReportExplanation> why = explain_for_report(payroll_.period.id, loan, result);
   ReportLoan l;
   l.employee = loan.employee;
   l.number = loan.number;
   if (loan.concept_set != kNoConceptSet) l.capital_concept = capital_concepts_[loan.concept_set];
   l.rows = &result.rows;
-  l.explanation = why ? &*why : nullptr;
+  if (result.report_explanation) l.explanation = &*result.report_explanation;
   builder_.add(l);
 }
 

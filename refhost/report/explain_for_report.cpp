@@ -1,4 +1,4 @@
-#include "refhost/report/report_explanation.h"
+#include "refhost/report/explain_for_report.h"
 
 #include "refhost/explain/note_index.h"
 #include "refhost/liquidation/output/loan_explanations.h"
