@@ -228,6 +228,22 @@ def main():
         for name, page in (("run-report", run_report), ("period-report", period_report)):
             profile = tempfile.mkdtemp(prefix="profile-", dir=work)  # a fresh profile for each page
             check_page(name, page, rows, loans, artifacts, profile)
+
+        # A payroll of more loans than a page holds: a filter given to the main page opens the
+        # companion page that holds the employee, and applies there.
+        big_db = os.path.join(work, "big.db")
+        run([host, "demo", "--db", big_db, "--employees", "6000"])
+        big = os.path.join(work, "big.html")
+        run([host, "liquidate", "--db", big_db, "--period", "2024-01", "--out", os.path.join(work, "big.csv"),
+             "--report", big, "--jobs", "4"])
+        opened = Dom()
+        opened.feed(chromium(["--dump-dom"], "file://" + big + "#employee=E05500",
+                             tempfile.mkdtemp(prefix="profile-", dir=work)))
+        title = "".join(t for t in opened.texts if t.startswith("Loans "))
+        visible = [r for r in opened.loan_rows if not r[2]]
+        check(title.startswith("Loans 5,001 to "), "the filter opened %r, not the second companion page" % title)
+        check(len(visible) >= 1 and all(r[0] == "E05500" for r in visible),
+              "the companion page shows %s" % sorted({r[0] for r in visible}))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
