@@ -7,10 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 loans=${1:-1000000}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 source bench/measured_run.sh
-db=$(bash bench/make_payroll.sh "$loans")
 
 echo "== $loans loans: peak resident memory, wall time ($host)"
 measure "CSV to a file" liquidate --period 2024-01 --db "$db" --out "$scratch/rows.csv"

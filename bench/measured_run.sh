@@ -1,11 +1,15 @@
-# Sourced by the benchmarks that measure whole runs of cuopr-host: the host to measure (HOST, or
-# the one of BUILD, default build/default) and `measure LABEL ARGUMENTS...`, which runs
-# cuopr-host with the arguments under GNU time, its standard output to $scratch/stdout, and
-# prints the peak resident memory and the wall time. The script sets $scratch first.
+# Sourced, with $loans set, by the benchmarks that measure whole runs of cuopr-host: the host to
+# measure (HOST, or the one of BUILD, default build/default), $db (the generated payroll of
+# $loans loans), $scratch (a folder removed at the end) and `measure LABEL ARGUMENTS...`, which
+# runs cuopr-host with the arguments under GNU time, its standard output to $scratch/stdout,
+# and prints the peak resident memory and the wall time.
 build=${BUILD:-build/default}
 host=${HOST:-$build/bin/cuopr-host}
 [ -x "$host" ] || { echo "build first: cmake --build --preset default (missing $host)"; exit 1; }
 [ -x /usr/bin/time ] || { echo "GNU time is needed (apt-get install time)"; exit 1; }
+db=$(bash bench/make_payroll.sh "$loans")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
 measure() {
   local label=$1

@@ -8,10 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 loans=${1:-1000000}
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 source bench/measured_run.sh
-db=$(bash bench/make_payroll.sh "$loans")
 cp "$db" "$scratch/p.db"
 
 pages() {
