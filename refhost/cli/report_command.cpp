@@ -1,6 +1,8 @@
 // cuopr-host report: writes the report of a committed period as one self-contained HTML page
 // (and companion pages for a large payroll), each loan explained by running the module again
 // on today's data without committing.
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "refhost/cli/commands.h"
@@ -24,8 +26,14 @@ void add_report_command(CLI::App& app, int& status) {
              "The answer at a stop prompt when there is no terminal to ask: end or go-on")
       ->default_str("end");
   cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
-  cmd->callback([o, compare, cmd, &status] {
+  auto lock_wait = std::make_shared<std::uint64_t>(10);
+  cmd->add_option("--lock-wait", *lock_wait,
+                  "Seconds to wait for a lock that another connection holds on the database, at most")
+      ->check(decimal_in(0, 86400))
+      ->default_str("10");
+  cmd->callback([o, compare, lock_wait, cmd, &status] {
     if (cmd->count("--compare") > 0) o->compare = *compare;
+    o->lock_wait = std::chrono::seconds(*lock_wait);
     status = write_period_report(*o);
   });
 }

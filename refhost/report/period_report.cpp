@@ -149,8 +149,9 @@ std::string known_periods(const std::vector<std::string>& periods) {
 }
 
 // Read-only; a wait for another connection's lock is bounded, said, and given up at Ctrl-C.
-StoreAddress report_store_address(const std::string& db) {
-  StoreAddress address{db, true, {}};
+StoreAddress report_store_address(const PeriodReportOptions& o) {
+  StoreAddress address{o.db_path, true, {}};
+  address.lock_wait.limit = o.lock_wait;
   address.lock_wait.give_up = [] { return interrupt_signal() != 0; };
   address.lock_wait.waiting = [](const std::string& what) {
     static std::mutex mutex;  // the readers of the data check wait side by side
@@ -183,7 +184,7 @@ int run(const PeriodReportOptions& o) {
     return kExitUsage;
   }
 
-  const StoreAddress address = report_store_address(o.db_path);
+  const StoreAddress address = report_store_address(o);
   std::unique_ptr<Store> store;
   try {
     store = open_store(address);

@@ -4,6 +4,7 @@
 // beside FILE, whole and synced, then renamed over it.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,7 @@ struct PeriodReportOptions {
   std::string module_path;             // empty: the default module
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
+  std::chrono::milliseconds lock_wait{10000};  // for a lock that another connection holds
 };
 
 // Messages go to standard error. Returns the exit status (refhost/exit_status.h).
