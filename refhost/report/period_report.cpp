@@ -245,10 +245,11 @@ int run(const PeriodReportOptions& o) {
     if (!read.faults.empty()) {
       run_again = false;
       const std::string first = describe(read.faults.front());
-      say("today's data does not pass the check (" + std::to_string(read.faults.size()) + " faults; the first: " +
-          shown_message(first) + "); the loans are reported as committed, without being run again");
-      facts.notes_html.push_back("Today's data does not pass the check (" + count_shown(read.faults.size()) +
-                                 " faults; the first: " + escaped(first) +
+      const std::size_t n = read.faults.size();
+      const std::string faults = std::to_string(n) + (n == 1 ? " fault" : " faults");
+      say("today's data does not pass the check (" + faults + "; the first: " + shown_message(first) +
+          "); the loans are reported as committed, without being run again");
+      facts.notes_html.push_back("Today's data does not pass the check (" + faults + "; the first: " + escaped(first) +
                                  "), so the loans were not run again: the rows are those committed, unexplained.");
     }
     payroll = std::move(read.payroll);
@@ -259,9 +260,10 @@ int run(const PeriodReportOptions& o) {
     payroll = Payroll{};
     run_again = false;
   }
+  // Paired with RESULTS in key order; two loans of one key (a fault of the data) pair once.
   for (std::size_t i = 1; i < payroll.loans.size(); ++i)
-    if (!key_before(payroll.loans[i - 1].employee, payroll.loans[i - 1].number, payroll.loans[i].employee,
-                    payroll.loans[i].number))
+    if (key_before(payroll.loans[i].employee, payroll.loans[i].number, payroll.loans[i - 1].employee,
+                   payroll.loans[i - 1].number))
       throw std::runtime_error("MSP's loans do not come in the order of their keys");
   if (run_again && !facts.runs.empty() && facts.runs.back().module_sha256 != module.file.sha256)
     facts.notes_html.push_back("The rows were committed with the module of SHA-256 " +

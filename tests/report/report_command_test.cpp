@@ -205,6 +205,26 @@ TEST(PeriodReport, TellsCommittedRowsFromThoseOfTodaysData) {
   EXPECT_NE(page.find("L-3", gone), std::string::npos);
 }
 
+// Data that no longer passes the check: the committed rows are reported, unexplained, and the
+// page and the message say why.
+TEST(PeriodReport, OfDataThatNoLongerPassesTheCheckShowsTheCommittedRows) {
+  const ScratchFolder f;
+  const std::string db = scratch_copy(f, base_payroll_database());
+  ASSERT_EQ(liquidate(db, {"--commit", "--out", f.path("rows.csv")}).status, 0);
+  run_sql(db, "UPDATE MSP SET F_Ult_Int = '2023-02-30' WHERE N_PRESTAMO = 'L-2'");
+  const CommandResult r = report(db, "2024-01", f.path("c.html"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("today's data does not pass the check (1 fault; the first: MSP (EMPLEADO 'E01', N_PRESTAMO "
+                       "'L-2') F_Ult_Int = '2023-02-30': no valid date)"),
+            std::string::npos)
+      << r.err;
+  const std::string page = read_file(f.path("c.html"));
+  EXPECT_EQ(page_totals(page), csv_totals(parse_csv_rows(read_file(f.path("rows.csv")))));
+  EXPECT_NE(page.find("Today's data does not pass the check"), std::string::npos);
+  EXPECT_NE(page.find("No loan has an explanation: they were not run again"), std::string::npos);
+  EXPECT_EQ(page.find("<details class=\"why\""), std::string::npos);
+}
+
 TEST(PeriodReport, ComparesTheTotalsOfTwoPeriods) {
   const ScratchFolder f;
   const std::string db = scratch_copy(f, base_payroll_database());
