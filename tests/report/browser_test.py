@@ -3,8 +3,8 @@
 committed demo payroll (and the report of the liquidation run itself) with a filter by one
 employee in the URL's fragment, and the rendered DOM (--dump-dom) must show the totals of the
 CSV, exactly that employee's rows, and hostile codes as text; the page must break no rule of
-its own Content-Security-Policy and raise no script error. Screenshots (PNG) are kept in the
-build folder.
+its own Content-Security-Policy and raise no script error. Screenshots (PNG) of the two pages
+and of the report of one employee's run are kept in the artifact folder.
 
     browser_test.py CUOPR_HOST ARTIFACT_FOLDER
 """
@@ -39,10 +39,10 @@ def run(args):
     return done
 
 
-def chromium(extra, url, profile):
+def chromium(extra, url, profile, size="1280,2200"):
     args = ["chromium", "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-            "--enable-logging=stderr", "--v=0", "--window-size=1280,2200"]
+            "--enable-logging=stderr", "--v=0", "--window-size=" + size]
     if os.geteuid() == 0:  # the sandbox does not run as root, and a container's /dev/shm is small
         args += ["--no-sandbox", "--disable-dev-shm-usage"]
     done = subprocess.run(args + extra + [url], capture_output=True, timeout=120)
@@ -198,8 +198,6 @@ def check_page(name, page, rows, loans_of_employee, artifacts, profile):
           "%s: the hostile loan's row: %s" % (name, hostile))
 
     chromium(["--screenshot=" + os.path.join(artifacts, name + ".png")], "file://" + page, profile)
-    chromium(["--screenshot=" + os.path.join(artifacts, name + "-" + EMPLOYEE + ".png")],
-             "file://" + page + "#employee=" + EMPLOYEE, profile)
 
 
 def main():
@@ -228,6 +226,14 @@ def main():
         for name, page in (("run-report", run_report), ("period-report", period_report)):
             profile = tempfile.mkdtemp(prefix="profile-", dir=work)  # a fresh profile for each page
             check_page(name, page, rows, loans, artifacts, profile)
+
+        # The report of one employee's run, short enough that its screenshot shows every part
+        # of the page.
+        employee_report = os.path.join(artifacts, "employee-report.html")
+        run([host, "liquidate", "--db", db, "--period", "2024-01", "--employee", EMPLOYEE, "--out",
+             os.path.join(work, "employee.csv"), "--report", employee_report])
+        chromium(["--screenshot=" + os.path.join(artifacts, "employee-report.png")], "file://" + employee_report,
+                 tempfile.mkdtemp(prefix="profile-", dir=work), size="1280,3600")
 
         # A payroll of more loans than a page holds: a filter given to the main page opens the
         # companion page that holds the employee, and applies there.
