@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "refhost/text/hex_text.h"
 #include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
@@ -89,6 +90,16 @@ void append_script_json(std::string& out, std::string_view text) {
     }
   }
   out.push_back('"');
+}
+
+void append_script_json_text(std::string& out, std::string_view bytes) {
+  if (is_utf8(bytes)) {
+    append_script_json(out, bytes);
+    return;
+  }
+  out += "{\"hex\":\"";
+  out += hex_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), HexDigits::lower);
+  out += "\"}";
 }
 
 }  // namespace cuopr::refhost

@@ -28,5 +28,8 @@ void append_file_link(std::string& out, std::string_view name);
 // escapes of JSON, < > & and U+2028, U+2029 as \uXXXX, so that no "</script>" or "<!--" can
 // end or change the element.
 void append_script_json(std::string& out, std::string_view text);
+// Appends a database text as every JSON of the host carries texts, for a <script> element: a
+// text that is UTF-8 as a string (append_script_json), one that is not as {"hex": "c930"}.
+void append_script_json_text(std::string& out, std::string_view bytes);
 
 }  // namespace cuopr::refhost

@@ -362,18 +362,18 @@ std::string ReportBuilder::data_json(const ReportFacts& f) const {
     for (const auto& [code, sum] : totals) {
       if (out.size() > 1) out += ",";
       out += "{\"concept\":";
-      append_script_json(out, shown_code(code));
+      append_script_json_text(out, code);
       out += ",\"rows\":" + std::to_string(sum.rows) + ",\"total\":" + amount_exact(sum.total) + "}";
     }
     return out + "]";
   };
   std::string out = "<script type=\"application/json\" id=\"report-data\">{\"period\":";
-  append_script_json(out, shown_code(f.period.id));
+  append_script_json_text(out, f.period.id);
   out += ",\"loans\":" + std::to_string(loans_) + ",\"rows\":" + std::to_string(rows_) +
          ",\"totals\":" + totals_json(totals_);
   if (f.compared) {
     out += ",\"compared\":{\"period\":";
-    append_script_json(out, shown_code(f.compared->id));
+    append_script_json_text(out, f.compared->id);
     out += ",\"totals\":" + totals_json(f.compared->totals) + "}";
   }
   return out + "}</script>\n";

@@ -54,10 +54,15 @@ TEST(ScriptJson, NothingCanEndTheScriptElement) {
       {"line\xE2\x80\xA8sep\xE2\x80\xA9", "\"line\\u2028sep\\u2029\""},
   };
   for (const auto& [text, json] : cases) {
-    std::string out;
+    std::string out, as_text;
     append_script_json(out, text);
+    append_script_json_text(as_text, text);
     EXPECT_EQ(out, json) << text;
+    EXPECT_EQ(as_text, json) << text;
   }
+  std::string latin1;  // bytes of no UTF-8 as every JSON of the host carries them
+  append_script_json_text(latin1, "\xC9</");
+  EXPECT_EQ(latin1, "{\"hex\":\"c93c2f\"}");
 }
 
 TEST(AmountText, TwoDecimalsWithSeparatorsRoundedAsTheModuleRounds) {
