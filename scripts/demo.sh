@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The first command to run: installs what the build needs, builds, writes the demo payroll
 # and liquidates its period 2024-01 through the module, then shows the first rows and the
-# totals. The files stay in build/demo/ (the database, the rows, the trace).
+# totals. The files stay in build/demo/ (the database, the rows, the trace, the report).
 #   bash scripts/demo.sh [EMPLOYEES]      (default 1000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ echo "== demo payroll"
 "$host" demo --db "$dir/payroll.db" --employees "$employees"
 echo "== liquidation of 2024-01"
 if ! summary=$("$host" liquidate --db "$dir/payroll.db" --period 2024-01 --out "$dir/2024-01.csv" \
-                 --trace "$dir/2024-01-trace.txt" 2>&1); then
+                 --trace "$dir/2024-01-trace.txt" --report "$dir/2024-01.html" 2>&1); then
   echo "$summary"
   exit 1
 fi
@@ -31,3 +31,4 @@ echo
 echo "$summary" | sed 's/^cuopr-host liquidate: //'
 echo
 echo "rows: $dir/2024-01.csv   trace: $dir/2024-01-trace.txt   database: $dir/payroll.db"
+echo "report (open it in a browser): $dir/2024-01.html"

@@ -70,6 +70,9 @@ void add_liquidate_command(CLI::App& app, int& status) {
              "The answer at a stop prompt when there is no terminal to ask: end or go-on")
       ->default_str("end");
   cmd->add_option("--clipboard", o->clipboard_path, "Write the texts placed on the clipboard to FILE");
+  cmd->add_option("--report", o->report_path,
+                  "Write the run's report to FILE: one self-contained HTML page (and companion pages for a large "
+                  "payroll)");
   cmd->add_flag("--skip-invalid", o->skip_invalid,
                 "Leave out the loans with bad data instead of stopping (their stored results stay; status 6)");
   cmd->add_flag("--allow-empty", o->allow_empty,

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   cuopr::refhost::add_copy_command(app, status);
   cuopr::refhost::add_import_command(app, status);
   cuopr::refhost::add_explain_commands(app, status);
+  cuopr::refhost::add_report_command(app, status);
   // CLI11's messages repeat what was given: shown cut, and with its odd bytes spelt out.
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return "cuopr-host: " + cuopr::refhost::shown_message(e.what()) + "\nRun with --help for more information.\n";

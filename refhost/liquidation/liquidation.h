@@ -28,6 +28,7 @@ struct LiquidationOptions {
   std::string trace_path;      // empty: no trace file
   std::string explain_path;    // empty: no explanations
   std::string clipboard_path;  // empty: clipboard texts go to standard error
+  std::string report_path;     // empty: no report
   std::string module_path;     // empty: beside libcuoprhost.so
   bool commit = false;
   bool skip_invalid = false;

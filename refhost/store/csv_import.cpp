@@ -121,6 +121,13 @@ TypedCell typed(const SchemaColumn& column, std::uint32_t width, const std::stri
       if (!std::isfinite(value)) return {{}, "amount is not a finite number"};
       return {Cell::of_amount(value), {}};
     }
+    case ColumnKind::count: {
+      std::int64_t value = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (text.empty() || ec != std::errc{} || end != text.data() + text.size())
+        return {{}, "not a whole number of 64 bits"};
+      return {Cell::of_whole(value), {}};
+    }
     case ColumnKind::whole: {
       if (text.empty()) return {{}, "an empty cell, not a whole number"};
       std::int64_t value = 0;

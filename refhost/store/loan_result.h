@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/storage_forms.h"
+#include "refhost/report/report_explanation.h"
 #include "refhost/session/module_note.h"
 #include "refhost/session/queue_row.h"
 
@@ -24,6 +26,8 @@ struct LoanResult {
   std::vector<ModuleNote> notes;
   std::uint32_t unreadable_notes = 0;
   std::string explanation;  // its JSON line, when the run makes the explanations
+  // Its explanation for the report, when the run makes them.
+  std::optional<ReportExplanation> report_explanation;
 };
 
 }  // namespace cuopr::refhost

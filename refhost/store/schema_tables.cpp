@@ -17,7 +17,8 @@ bool same_name(const std::string& a, const char* b) {
 }  // namespace
 
 const std::vector<SchemaTable>& schema_tables() {
-  constexpr ColumnKind T = ColumnKind::text, A = ColumnKind::amount, D = ColumnKind::date, W = ColumnKind::whole;
+  constexpr ColumnKind T = ColumnKind::text, A = ColumnKind::amount, D = ColumnKind::date, W = ColumnKind::whole,
+                       C = ColumnKind::count;
   static const std::vector<SchemaTable> tables = {
       {"TNM",
        {{"TNM", T, true, nullptr}, {"Divisor", A, true, "0"}, {"Factor", A, true, "0"}, {"Dias_Max", A, true, "0"}},
@@ -80,6 +81,26 @@ const std::vector<SchemaTable>& schema_tables() {
         {"CONCEPTO", T, true, nullptr},
         {"Valor", A, true, nullptr}},
        {"PERIODO", "EMPLEADO", "N_PRESTAMO", "SEQ"}},
+      {"LIQUIDATION_RUNS",
+       {{"RUN", C, true, nullptr},
+        {"PERIODO", T, true, nullptr},
+        {"EMPLEADO", T, false, nullptr},
+        {"Committed_At", T, true, nullptr},
+        {"Module", T, true, nullptr},
+        {"Module_Bytes", C, true, nullptr},
+        {"Module_SHA256", T, true, nullptr},
+        {"Module_Version", T, true, nullptr},
+        {"Host_Version", T, true, nullptr},
+        {"Loans", C, true, nullptr},
+        {"Rows_Posted", C, true, nullptr},
+        {"Left_Out", C, true, nullptr}},
+       {"RUN"}},
+      {"LIQUIDATION_TOTALS",
+       {{"RUN", C, true, nullptr},
+        {"CONCEPTO", T, true, nullptr},
+        {"Rows_Posted", C, true, nullptr},
+        {"Total", A, true, nullptr}},
+       {"RUN", "CONCEPTO"}},
   };
   return tables;
 }

@@ -9,7 +9,9 @@
 
 namespace cuopr::refhost {
 
-enum class ColumnKind { text, amount, date, whole };
+// A whole number is a LONG (32 bits, a record field); a count is a 64-bit whole number of the
+// run records (a run's number, a file's size, loans and rows).
+enum class ColumnKind { text, amount, date, whole, count };
 
 struct SchemaColumn {
   const char* name;
@@ -25,7 +27,8 @@ struct SchemaTable {
   const char* index = nullptr;   // an index of its own: "MSP_LOAN ON MSP (EMPLEADO, N_PRESTAMO)"
 };
 
-// The tables in the order of the schema.
+// The tables in the order of the schema: the payroll, RESULTS, then the run records, which a
+// store may lack until its first commit creates them.
 const std::vector<SchemaTable>& schema_tables();
 // Throws std::invalid_argument for a name that is no table of the schema (ASCII case ignored).
 const SchemaTable& schema_table(const std::string& name);

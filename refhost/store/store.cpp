@@ -1,5 +1,8 @@
 #include "refhost/store/store.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "refhost/store/postgres/pg_load.h"
 #include "refhost/store/postgres/postgres_store.h"
 #include "refhost/store/sqlite/sqlite_load.h"
@@ -57,6 +60,11 @@ std::unique_ptr<Store> open_store(const StoreAddress& address) {
 std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target) {
   if (is_server_uri(location)) return begin_pg_load(location, target);
   return begin_sqlite_load(location, target);
+}
+
+bool written_only_by_commits(std::string_view table) {
+  return table == "RESULTS" ||
+         std::find(std::begin(kRunRecordTables), std::end(kRunRecordTables), table) != std::end(kRunRecordTables);
 }
 
 }  // namespace cuopr::refhost

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "refhost/store/data_fault.h"
 #include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
+#include "refhost/store/run_record.h"
 
 namespace cuopr::refhost {
 
@@ -109,6 +111,14 @@ struct SchemaGap {
   }
 };
 
+// The tables that keep the record of each committed run. A store that lacks them still holds
+// the host's schema: the first commit creates them.
+inline constexpr std::string_view kRunRecordTables[] = {"LIQUIDATION_RUNS", "LIQUIDATION_TOTALS"};
+
+// Whether only a commit writes the table (RESULTS and the run records): a run that commits
+// nothing does not need it.
+bool written_only_by_commits(std::string_view table);
+
 struct PayrollRead {
   Payroll payroll;
   std::vector<DataFault> faults;
@@ -119,6 +129,7 @@ struct CommitCounts {
   std::size_t rows_kept = 0;      // rows of the loans left out, kept as they were
   std::size_t rows_stored = 0;
   std::size_t loans_written_back = 0;
+  std::int64_t run = 0;  // the number that the run's record was given
 };
 
 // One commit of a run's results, in one transaction: begun by Store::begin_commit, which
@@ -131,6 +142,9 @@ public:
   // filled in back to the loan. Throws std::runtime_error when they cannot be stored,
   // StoreGaveUp when the lock wait's give_up says so.
   virtual void add(const Loan& loan, const LoanResult& result) = 0;
+  // The record of the run, stored with its rows under the next run number (its `run` is not
+  // read). Throws std::runtime_error when it cannot be stored.
+  virtual void record_run(const RunRecord& record) = 0;
   // Throws std::runtime_error when the transaction cannot be committed, StoreGaveUp when the
   // lock wait's give_up says so before the commit is made; once it is made, nothing gives up.
   virtual CommitCounts commit() = 0;
@@ -189,6 +203,18 @@ public:
   // wait, StoreGaveUp when the wait was given up, std::runtime_error when the store cannot be
   // written.
   virtual std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) = 0;
+
+  // What a period's report reads. Each throws std::runtime_error when the store cannot be read.
+  // The period's row of CPR; none when CPR holds no such period.
+  virtual std::optional<PeriodHeading> read_period_heading(const std::string& period) = 0;
+  // The periods of which RESULTS holds rows, in byte order.
+  virtual std::vector<std::string> stored_periods() = 0;
+  // The period's rows in RESULTS; the rows are read as next() asks for them, and must be done
+  // with before the store is.
+  virtual std::unique_ptr<StoredRows> read_stored_rows(const std::string& period) = 0;
+  // The records of the period's commits, in the order of the commits; none when the store
+  // keeps no records (a database of an earlier host, before its first commit).
+  virtual std::vector<RunRecord> read_run_records(const std::string& period) = 0;
 };
 
 // Opens the store at the address. Throws std::runtime_error when it cannot.

@@ -25,6 +25,8 @@ CopyFigures copy_payroll(const std::string& from, const std::string& to) {
   CopyFigures figures;
   std::vector<Cell> row;
   for (const auto& table : schema_tables()) {
+    // A source of an earlier host has no run records until its first commit: none to copy.
+    if (!dump->has_table(table)) continue;
     std::vector<std::string> columns;
     for (const auto& c : table.columns) columns.emplace_back(c.name);
     const std::size_t target = load->table(table.name, columns);

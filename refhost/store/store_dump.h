@@ -17,6 +17,8 @@ namespace cuopr::refhost {
 class StoreDump {
 public:
   virtual ~StoreDump() = default;
+  // Whether the store holds the table (a store of an earlier host may lack the run records).
+  virtual bool has_table(const SchemaTable& table) = 0;
   // Begins the rows of a table, in the columns of the schema's table.
   virtual void begin(const SchemaTable& table) = 0;
   // The next row, whose texts stay valid until the next call; false after the last.

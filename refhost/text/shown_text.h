@@ -15,6 +15,8 @@ inline constexpr std::size_t kShownBytes = 64;
 
 // Whether the bytes are UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool is_utf8(std::string_view bytes);
+// The length of the UTF-8 sequence that starts at s[i], or 0 when none starts there.
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i);
 
 // "'E01'" as SQL writes a text (a quote inside doubled); a text with a control byte or a byte
 // that is no UTF-8 as CAST(X'4500' AS TEXT) (hex in capitals), which SQL reads back as the same bytes. Cut:

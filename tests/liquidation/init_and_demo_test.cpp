@@ -9,7 +9,9 @@ namespace cuopr::refhost::testing {
 namespace {
 
 const std::string kTables = "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name";
-const std::string kAllTables = "BALANCES\nCMP\nCPR\nHSL\nLIB\nMSP\nRESULTS\nSYSTEM_VARIABLES\nTNM\nVARIABLES\n";
+const std::string kAllTables =
+    "BALANCES\nCMP\nCPR\nHSL\nLIB\nLIQUIDATION_RUNS\nLIQUIDATION_TOTALS\nMSP\nRESULTS\nSYSTEM_"
+    "VARIABLES\nTNM\nVARIABLES\n";
 
 TEST(Init, CreatesTheSchemaAndKeepsAnExistingOne) {
   const ScratchFolder f;

@@ -170,6 +170,33 @@ TEST(BothEngines, OneEmployeesRunAndItsExplanationAreTheSame) {
   EXPECT_EQ(pg_query_text(server.uri(), others), others_before);
 }
 
+// The time of a commit, which differs from run to run: "2024-02-01T10:15:03Z".
+std::string without_times(std::string text) {
+  for (std::size_t at = text.find('T'); at != std::string::npos; at = text.find('T', at + 1))
+    if (at >= 10 && at + 10 <= text.size() && text[at - 3] == '-' && text[at + 3] == ':' && text[at + 9] == 'Z')
+      text.replace(at - 10, 20, "(time)");
+  return text;
+}
+
+TEST(BothEngines, TheReportOfACommittedPeriodIsTheSame) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  fs::copy_file(demo_database(600), file);
+  const PgTestDatabase server;
+  copy_to_server(file, server.uri());
+  std::vector<std::string> pages;
+  for (const std::string& db : {file, server.uri()}) {
+    const std::string page = f.path(db == file ? "sqlite.html" : "postgres.html");
+    const CommandResult committed = run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit"});
+    ASSERT_EQ(committed.status, 0) << committed.err;
+    const CommandResult report = run_host({"report", "--db", db, "--period", "2024-01", "--out", page, "--jobs", "2"});
+    ASSERT_EQ(report.status, 0) << report.err;
+    pages.push_back(without_times(read_file(page)));
+  }
+  EXPECT_GT(pages[0].size(), 10000u);
+  EXPECT_EQ(pages[1], pages[0]);
+}
+
 // Without the table LIB the statement fails for every loan: each is left without its
 // movements, and its statement is on the clipboard.
 TEST(BothEngines, AStatementThatFailsPutsTheSameTextsOnTheClipboard) {

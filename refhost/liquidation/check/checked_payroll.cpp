@@ -38,8 +38,9 @@ bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& pa
     std::string gaps;
     for (const auto& gap : store.schema_gaps())
       // Without a table LIB the module's statement fails, which is the stop prompt's to handle;
-      // RESULTS is written only with --commit.
-      if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()) && (o.commit || gap.table != "RESULTS"))
+      // RESULTS and the run records are written only with --commit.
+      if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()) &&
+          (o.commit || !written_only_by_commits(gap.table)))
         gaps += (gaps.empty() ? "" : "; ") + gap.text();
     if (!gaps.empty()) {
       say(shown_location(o.db_path) + " is not a database of the host's schema: " + gaps);

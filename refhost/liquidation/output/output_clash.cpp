@@ -1,11 +1,14 @@
 #include "refhost/liquidation/output/output_clash.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "refhost/liquidation/output/link_target.h"
+#include "refhost/report/report_files.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
@@ -54,6 +57,36 @@ std::optional<FileIdentity> identity_of_descriptor(int fd) {
   return identity_of_stat(info);
 }
 
+// The folder that a name is in, links followed, and the name in it.
+struct Place {
+  bool known = false;
+  dev_t device = 0;
+  ino_t folder = 0;
+  std::string name;
+};
+
+Place place_of(const std::string& path) {
+  const std::string target = link_target(path);
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0) return {};
+  return {true, info.st_dev, info.st_ino, slash == std::string::npos ? target : target.substr(slash + 1)};
+}
+
+// The companion pages of the report that are there now, as paths.
+std::vector<std::string> report_pages_there(const std::string& report) {
+  std::vector<std::string> pages;
+  const std::size_t slash = report.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : report.substr(0, slash);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return pages;
+  while (const dirent* entry = readdir(dir))
+    if (is_report_page_name(report, entry->d_name)) pages.push_back(folder + "/" + entry->d_name);
+  closedir(dir);
+  return pages;
+}
+
 struct DatabaseFile {
   std::string shown;
   FileIdentity id;
@@ -87,16 +120,37 @@ std::optional<std::string> output_clash(const OutputNames& n) {
   add("--trace", n.trace);
   add("--clipboard", n.clipboard);
   add("--explain", n.explain);
+  add("--report", n.report);
   const auto db_files = database_files(n.db);
   if (const auto id = identity_of_descriptor(STDOUT_FILENO)) {
     for (const auto& file : db_files)
       if (same(*id, file.id)) return "standard output is " + file.shown;
-    if (n.out.empty()) outputs.push_back({"standard output (the rows)", *id});
+    if (n.out.empty() && n.standard_output_used) outputs.push_back({"standard output (the rows)", *id});
+  }
+  const std::size_t named_outputs = outputs.size();
+  if (!n.report.empty()) {
+    // A file that is, or would be, named as a companion page of the report.
+    const Place pages = place_of(n.report);
+    std::vector<std::pair<std::string, std::string>> others;  // how messages name it, its path
+    for (const auto& [option, path] : {std::pair{"--out", n.out}, {"--trace", n.trace}, {"--clipboard", n.clipboard}})
+      if (!path.empty()) others.emplace_back(std::string(option) + " " + path, path);
+    for (const std::string& name : {n.db, link_target(n.db)})
+      for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        others.emplace_back(*suffix == '\0' ? "the database " + n.db : "the database's " + name + suffix,
+                            name + suffix);
+    for (const auto& [shown, path] : others) {
+      const Place p = place_of(path);
+      if (pages.known && p.known && p.device == pages.device && p.folder == pages.folder &&
+          is_report_page_name(n.report, p.name))
+        return shown + " has the name of a companion page of --report " + n.report;
+    }
+    for (const auto& page : report_pages_there(n.report))
+      if (const auto id = identity_of(page)) outputs.push_back({"the report's companion page " + page, *id});
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (const auto& file : db_files)
       if (same(outputs[i].id, file.id)) return outputs[i].shown + " is " + file.shown;
-    for (std::size_t j = 0; j < i; ++j)
+    for (std::size_t j = 0; j < std::min(i, named_outputs); ++j)
       if (outputs[i].id.replaceable && same(outputs[i].id, outputs[j].id))
         return outputs[j].shown + " and " + outputs[i].shown + " are the same file";
   }

@@ -3,7 +3,8 @@
 // output or standard error that is the database, standard output carrying the rows into a
 // file that is also another output. Files are compared, not names: through links, hard links
 // and other spellings of a folder; a file that is not there yet by its folder and name.
-// Devices and pipes may be shared: nothing there is replaced.
+// Devices and pipes may be shared: nothing there is replaced. A report's companion pages are
+// checked by their names' pattern (STEM.loans-NNNN.html) in the report's folder.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,8 @@ struct OutputNames {
   std::string trace;
   std::string clipboard;
   std::string explain;
+  std::string report;                // its companion pages count as outputs too, those there and those to come
+  bool standard_output_used = true;  // the rows go there when `out` is empty
 };
 
 // What is wrong, when anything is.

@@ -27,6 +27,11 @@ void RunOutput::write(std::string_view bytes) {
   buffer_.clear();
 }
 
+void RunOutput::flush() {
+  if (!buffer_.empty()) write_out(buffer_);
+  std::string().swap(buffer_);
+}
+
 void RunOutput::finish() {
   if (finished_) return;
   if (!buffer_.empty()) write_out(buffer_);

@@ -21,6 +21,9 @@ public:
 
   // Buffered; throws std::runtime_error when a write fails.
   void write(std::string_view bytes);
+  // Writes what waits in the buffer and gives the buffer's memory back, for an output that the
+  // run is done with before its end (a report's companion page); throws when a write fails.
+  void flush();
   // Everything written is in its temporary place, synced; throws when anything failed.
   void finish();
   // Throws std::runtime_error when the output cannot reach its place; the message says where

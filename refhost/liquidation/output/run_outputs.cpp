@@ -9,17 +9,20 @@ constexpr std::size_t kClipboardTextsShown = 10;
 
 }  // namespace
 
-RunOutputs::RunOutputs(const LiquidationOptions& o, std::vector<std::string>& notes) {
+RunOutputs::RunOutputs(const LiquidationOptions& o, const Payroll& payroll, std::optional<ReportFacts> report,
+                       std::vector<std::string>& notes) {
   rows_ = open_run_output(o.out_path, notes);
   if (!o.trace_path.empty()) trace_ = open_run_output(o.trace_path, notes);
   if (!o.clipboard_path.empty()) clipboard_ = open_run_output(o.clipboard_path, notes);
   if (!o.explain_path.empty()) explanations_ = open_run_output(o.explain_path, notes);
+  if (report) report_ = std::make_unique<RunReport>(o.report_path, payroll, std::move(*report), notes);
   row_writer_.emplace(o.format, *rows_);
 }
 
 void RunOutputs::add(const Loan& loan, const LoanResult& result) {
   row_writer_->add(loan, result.rows);
   totals_.add(result.rows);
+  if (report_) report_->add(loan, result);
   trace_records_ += result.trace.size();
   if (trace_)
     for (const auto& record : result.trace) {
@@ -40,13 +43,17 @@ void RunOutputs::add(const Loan& loan, const LoanResult& result) {
 
 std::vector<RunOutput*> RunOutputs::all() {
   std::vector<RunOutput*> outputs;
-  for (auto* output : {trace_.get(), clipboard_.get(), explanations_.get(), rows_.get()})
+  for (auto* output : {trace_.get(), clipboard_.get(), explanations_.get()})
     if (output != nullptr) outputs.push_back(output);
+  if (report_)
+    for (auto* output : report_->outputs()) outputs.push_back(output);
+  outputs.push_back(rows_.get());
   return outputs;
 }
 
 void RunOutputs::finish() {
   row_writer_->finish();
+  if (report_) report_->finish();
   for (auto* output : all()) output->finish();
 }
 

@@ -39,6 +39,8 @@ struct RunKeeps {
   // Each loan's explanation as its JSON line, made in the worker (side by side) from the
   // notes, which are then dropped unless `notes` keeps them.
   bool explanations = false;
+  // Each loan's explanation for the report, made in the worker from the notes in the same way.
+  bool report_explanations = false;
 };
 
 // Throws CallRefused when the module refused a call, std::runtime_error when a worker or the

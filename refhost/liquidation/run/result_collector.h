@@ -5,13 +5,12 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
-#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "refhost/liquidation/check/finite_rows.h"
 #include "refhost/liquidation/output/run_outputs.h"
+#include "refhost/liquidation/run/in_loan_order.h"
 #include "refhost/liquidation/run/loan_runs.h"
 #include "refhost/liquidation/terminal/status_line.h"
 #include "refhost/liquidation/terminal/stop_prompt.h"
@@ -39,9 +38,7 @@ private:
   RunResults* stored_;
   StatusLine& status_;
   StopPrompt& prompt_;
-  std::deque<std::optional<LoanResult>> waiting_;  // from loan next_ on
-  std::size_t next_ = 0;
-  std::size_t done_ = 0;
+  InLoanOrder<LoanResult> in_order_;
   std::vector<NonFiniteRow> non_finite_rows_;
 };
 

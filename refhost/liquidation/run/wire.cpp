@@ -97,6 +97,11 @@ std::string encode_result(std::size_t loan, const LoanResult& r) {
     w.number(static_cast<std::uint8_t>(n.by_host));
   }
   w.text(r.explanation);
+  w.number(static_cast<std::uint8_t>(r.report_explanation.has_value()));
+  if (const auto& e = r.report_explanation) {
+    w.text(e->html);
+    w.number(static_cast<std::uint8_t>(e->capped_by_balance | e->capped_by_movements << 1 | e->interest_not_due << 2));
+  }
   return std::move(w.out);
 }
 
@@ -130,6 +135,14 @@ LoanResult decode_result(std::string_view payload, std::size_t& loan) {
     n.by_host = in.number<std::uint8_t>() != 0;
   }
   r.explanation = in.text();
+  if (in.number<std::uint8_t>() != 0) {
+    ReportExplanation& e = r.report_explanation.emplace();
+    e.html = in.text();
+    const auto marks = in.number<std::uint8_t>();
+    e.capped_by_balance = (marks & 1) != 0;
+    e.capped_by_movements = (marks & 2) != 0;
+    e.interest_not_due = (marks & 4) != 0;
+  }
   in.finish();
   return r;
 }

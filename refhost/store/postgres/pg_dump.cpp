@@ -1,6 +1,7 @@
 #include "refhost/store/postgres/pg_dump.h"
 
 #include "refhost/store/postgres/pg_connection.h"
+#include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_values.h"
 
 namespace cuopr::refhost {
@@ -12,6 +13,12 @@ class PgDump : public StoreDump {
 public:
   explicit PgDump(const std::string& uri) : c_(uri, PgSession{std::chrono::milliseconds(10000), {}, {}}) {
     c_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  }
+
+  bool has_table(const SchemaTable& table) override {
+    PgParams name;
+    name.text(pg_folded(table.name));
+    return c_.query("SELECT to_regclass($1) IS NOT NULL", name, false).bytes(0, 0) == "t";
   }
 
   void begin(const SchemaTable& table) override {
@@ -49,7 +56,8 @@ public:
       switch (table_->columns[i].kind) {
         case ColumnKind::text: row[i] = Cell::of_text(bytes); break;
         case ColumnKind::amount: row[i] = Cell::of_amount(pg_number(rows_.type(c), bytes).value_or(0.0)); break;
-        case ColumnKind::whole: row[i] = Cell::of_whole(pg_integer(bytes)); break;
+        case ColumnKind::whole:
+        case ColumnKind::count: row[i] = Cell::of_whole(pg_integer(bytes)); break;
         case ColumnKind::date:
           dates_[i] = pg_date_text(pg_date_days(bytes));
           row[i] = Cell::of_date(dates_[i]);

@@ -4,7 +4,9 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/postgres/pg_change_check.h"
+#include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_text_forms.h"
+#include "refhost/store/postgres/pg_values.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -110,9 +112,43 @@ void PgResultsCommit::add(const Loan& loan, const LoanResult& r) {
   ++written_back_;
 }
 
-CommitCounts PgResultsCommit::commit() {
+void PgResultsCommit::end_rows() {
+  if (rows_ended_) return;
   send_rows();
   c_.copy_end();
+  rows_ended_ = true;
+}
+
+// The run's number is the next after the last one stored; the tables' lock, which the commit
+// holds, keeps another commit from taking it meanwhile.
+void PgResultsCommit::record_run(const RunRecord& r) {
+  end_rows();
+  for (const char* table : {"LIQUIDATION_RUNS", "LIQUIDATION_TOTALS"}) c_.exec(pg_table_sql(schema_table(table), true));
+  c_.exec("LOCK TABLE LIQUIDATION_RUNS, LIQUIDATION_TOTALS IN SHARE ROW EXCLUSIVE MODE");
+  counts_.run = pg_integer(c_.query("SELECT coalesce(max(RUN), 0) + 1 FROM LIQUIDATION_RUNS").bytes(0, 0));
+  const auto count = [](std::size_t n) { return std::to_string(n); };
+  PgParams run;
+  run.text(std::to_string(counts_.run)).text(period_);
+  if (r.employee)
+    run.text(*r.employee);
+  else
+    run.null();
+  run.text(r.committed_at).text(r.module_path).text(std::to_string(r.module_bytes)).text(r.module_sha256);
+  run.text(r.module_version).text(r.host_version).text(count(r.loans)).text(count(r.rows)).text(count(r.left_out));
+  c_.query(
+      "INSERT INTO LIQUIDATION_RUNS (RUN, PERIODO, EMPLEADO, Committed_At, Module, Module_Bytes, Module_SHA256, "
+      "Module_Version, Host_Version, Loans, Rows_Posted, Left_Out) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
+      "$11, $12)",
+      run);
+  for (const auto& t : r.totals) {
+    PgParams total;
+    total.text(std::to_string(counts_.run)).text(t.concept_code).text(count(t.rows)).text(pg_amount_text(t.total));
+    c_.query("INSERT INTO LIQUIDATION_TOTALS (RUN, CONCEPTO, Rows_Posted, Total) VALUES ($1, $2, $3, $4)", total);
+  }
+}
+
+CommitCounts PgResultsCommit::commit() {
+  end_rows();
   if (written_back_ > 0) {
     PgParams params;
     params.text("{" + employees_ + "}").text("{" + numbers_ + "}").text("{" + dates_ + "}").text("{" + days_ + "}");

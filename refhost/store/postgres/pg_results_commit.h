@@ -29,10 +29,13 @@ public:
   PgResultsCommit& operator=(const PgResultsCommit&) = delete;
 
   void add(const Loan& loan, const LoanResult& result) override;
+  void record_run(const RunRecord& record) override;
   CommitCounts commit() override;
 
 private:
   void send_rows();
+  // Ends the copy of the rows into RESULTS, once.
+  void end_rows();
 
   PgConnection c_;
   std::string period_;
@@ -40,6 +43,7 @@ private:
   // The write-back, as the elements of text arrays.
   std::string employees_, numbers_, dates_, days_;
   std::size_t written_back_ = 0;
+  bool rows_ended_ = false;
   CommitCounts counts_;
 };
 

@@ -8,12 +8,13 @@ const char* pg_type_name(ColumnKind kind) {
     case ColumnKind::amount: return "double precision";
     case ColumnKind::date: return "date";
     case ColumnKind::whole: return "integer";
+    case ColumnKind::count: return "bigint";
   }
   return "";
 }
 
-std::string pg_table_sql(const SchemaTable& table) {
-  std::string sql = "CREATE TABLE " + std::string(table.name) + " (";
+std::string pg_table_sql(const SchemaTable& table, bool if_not_exists) {
+  std::string sql = std::string(if_not_exists ? "CREATE TABLE IF NOT EXISTS " : "CREATE TABLE ") + table.name + " (";
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     const auto& c = table.columns[i];
     sql += (i == 0 ? "\n  " : ",\n  ") + std::string(c.name) + " " + pg_type_name(c.kind);
@@ -27,7 +28,8 @@ std::string pg_table_sql(const SchemaTable& table) {
     sql += ")";
   }
   sql += ");\n";
-  if (table.index != nullptr) sql += "CREATE INDEX " + std::string(table.index) + ";\n";
+  if (table.index != nullptr)
+    sql += std::string(if_not_exists ? "CREATE INDEX IF NOT EXISTS " : "CREATE INDEX ") + table.index + ";\n";
   return sql;
 }
 

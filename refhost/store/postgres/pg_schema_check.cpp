@@ -46,6 +46,7 @@ const char* kind_of(ColumnKind type) {
     case ColumnKind::amount: return "an amount column is double precision";
     case ColumnKind::date: return "a date column is date";
     case ColumnKind::whole: return "a whole-number column is integer";
+    case ColumnKind::count: return "a count column is bigint";
   }
   return "";
 }
@@ -58,7 +59,9 @@ std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
   for (const auto& table : schema_tables()) {
     const auto found = present.find(pg_folded(table.name));
     if (found == present.end()) {
-      gaps.push_back({table.name, {}, {}});
+      // The first commit makes the run records.
+      if (!written_only_by_commits(table.name) || std::string_view(table.name) == "RESULTS")
+        gaps.push_back({table.name, {}, {}});
       continue;
     }
     if (found->second.kind != 'r' && found->second.kind != 'p') {

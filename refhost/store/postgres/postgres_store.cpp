@@ -4,6 +4,7 @@
 #include "refhost/store/postgres/pg_results_commit.h"
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
+#include "refhost/store/postgres/pg_stored_results.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -119,6 +120,20 @@ std::unique_ptr<ResultsCommit> PostgresStore::begin_commit(const PayrollScope& s
   if (address_.read_only || !address_.snapshot.empty())
     throw std::logic_error("a commit needs the run's own store, opened for writing");
   return std::make_unique<PgResultsCommit>(address_.location, session_, c_, snapshot_xmin_, tables_, scope, left_out);
+}
+
+std::optional<PeriodHeading> PostgresStore::read_period_heading(const std::string& period) {
+  return pg_read_period_heading(c_, period);
+}
+
+std::vector<std::string> PostgresStore::stored_periods() { return pg_stored_periods(c_); }
+
+std::unique_ptr<StoredRows> PostgresStore::read_stored_rows(const std::string& period) {
+  return pg_read_stored_rows(c_, period);
+}
+
+std::vector<RunRecord> PostgresStore::read_run_records(const std::string& period) {
+  return pg_read_run_records(c_, period);
 }
 
 }  // namespace cuopr::refhost

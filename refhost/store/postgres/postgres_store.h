@@ -38,6 +38,10 @@ public:
   void check_related_rows(const Payroll& payroll, std::vector<DataFault>& faults, unsigned readers) override;
   HostAnswers& answers() override;
   std::unique_ptr<ResultsCommit> begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) override;
+  std::optional<PeriodHeading> read_period_heading(const std::string& period) override;
+  std::vector<std::string> stored_periods() override;
+  std::unique_ptr<StoredRows> read_stored_rows(const std::string& period) override;
+  std::vector<RunRecord> read_run_records(const std::string& period) override;
 
 private:
   // Begins the read transaction on the snapshot that the address names.

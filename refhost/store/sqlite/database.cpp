@@ -156,7 +156,10 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-void create_schema(Database& db) { db.exec(kSchemaSql); }
+void create_schema(Database& db) {
+  db.exec(kSchemaSql);
+  db.exec(kRunRecordsSql);
+}
 
 double column_amount(sqlite3_stmt* stmt, int column) {
   switch (sqlite3_column_type(stmt, column)) {

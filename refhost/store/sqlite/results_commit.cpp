@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "refhost/session/date_text.h"
+#include "refhost/store/sqlite/schema.sql.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -129,6 +130,36 @@ void SqliteResultsCommit::add(const Loan& loan, const LoanResult& r) {
   write_back.bind(3, std::string_view(loan.employee)).bind(4, std::string_view(loan.number));
   write_back.step();
   ++counts_.loans_written_back;
+}
+
+void SqliteResultsCommit::record_run(const RunRecord& r) {
+  db_.exec(kRunRecordsSql);
+  Statement next(db_.handle(), "SELECT coalesce(max(RUN), 0) + 1 FROM LIQUIDATION_RUNS");
+  next.step();
+  counts_.run = sqlite3_column_int64(next.get(), 0);
+  auto count = [](std::size_t n) { return static_cast<std::int64_t>(n); };
+  Statement run(
+      db_.handle(),
+      "INSERT INTO LIQUIDATION_RUNS (RUN, PERIODO, EMPLEADO, Committed_At, Module, Module_Bytes, Module_SHA256,"
+      " Module_Version, Host_Version, Loans, Rows_Posted, Left_Out)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+  run.bind(1, counts_.run).bind(2, std::string_view(period_));
+  if (r.employee)
+    run.bind(3, std::string_view(*r.employee));
+  else
+    run.bind_null(3);
+  run.bind(4, std::string_view(r.committed_at)).bind(5, std::string_view(r.module_path));
+  run.bind(6, static_cast<std::int64_t>(r.module_bytes)).bind(7, std::string_view(r.module_sha256));
+  run.bind(8, std::string_view(r.module_version)).bind(9, std::string_view(r.host_version));
+  run.bind(10, count(r.loans)).bind(11, count(r.rows)).bind(12, count(r.left_out));
+  run.step();
+  Statement total(db_.handle(),
+                  "INSERT INTO LIQUIDATION_TOTALS (RUN, CONCEPTO, Rows_Posted, Total) VALUES (?1, ?2, ?3, ?4)");
+  for (const auto& t : r.totals) {
+    total.reset();
+    total.bind(1, counts_.run).bind(2, std::string_view(t.concept_code)).bind(3, count(t.rows)).bind(4, t.total);
+    total.step();
+  }
 }
 
 CommitCounts SqliteResultsCommit::commit() {

@@ -1,7 +1,7 @@
 // The commit of a liquidation's results to the SQLite database: the loans' rows in RESULTS
 // (those of the run's scope replaced, so that a second run of the same period replaces the
 // first and never doubles it), and the MSP:F_Ult_Int and MSP:Per_I that the module filled in,
-// written back to MSP. Either all of it is stored or none.
+// written back to MSP, and the record of the run. Either all of it is stored or none.
 //
 // The transaction is exclusive from its start: every wait for other connections happens at
 // BEGIN, within the lock wait, and none while it writes. It goes on only when nothing was
@@ -33,6 +33,8 @@ public:
   SqliteResultsCommit& operator=(const SqliteResultsCommit&) = delete;
 
   void add(const Loan& loan, const LoanResult& result) override;
+  // Creates the tables of the run records when the database lacks them.
+  void record_run(const RunRecord& record) override;
   CommitCounts commit() override;
 
 private:

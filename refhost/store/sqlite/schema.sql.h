@@ -74,6 +74,30 @@ CREATE TABLE IF NOT EXISTS RESULTS (
   PRIMARY KEY (PERIODO, EMPLEADO, N_PRESTAMO, SEQ));
 )SQL";
 
+// The record of each committed run (when, with which module, loans, rows and the total of each
+// concept). A commit creates these tables when a database of an earlier host lacks them.
+inline constexpr const char* kRunRecordsSql = R"SQL(
+CREATE TABLE IF NOT EXISTS LIQUIDATION_RUNS (
+  RUN           INTEGER PRIMARY KEY,
+  PERIODO       TEXT NOT NULL,
+  EMPLEADO      TEXT,
+  Committed_At  TEXT NOT NULL,
+  Module        TEXT NOT NULL,
+  Module_Bytes  INTEGER NOT NULL,
+  Module_SHA256 TEXT NOT NULL,
+  Module_Version TEXT NOT NULL,
+  Host_Version  TEXT NOT NULL,
+  Loans         INTEGER NOT NULL,
+  Rows_Posted   INTEGER NOT NULL,
+  Left_Out      INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS LIQUIDATION_TOTALS (
+  RUN         INTEGER NOT NULL,
+  CONCEPTO    TEXT NOT NULL,
+  Rows_Posted INTEGER NOT NULL,
+  Total       REAL NOT NULL,
+  PRIMARY KEY (RUN, CONCEPTO));
+)SQL";
+
 // The same schema with its amount columns declared without a type. In a column of REAL
 // affinity SQLite stores a REAL that is a whole number as an integer, so -0.0 comes back as
 // 0.0; a column without a type keeps every REAL bit for bit. The case database uses it, so

@@ -1,5 +1,7 @@
 #include "refhost/store/sqlite/schema_check.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -101,7 +103,9 @@ std::vector<SchemaGap> schema_gaps(Database& db) {
     const std::string table(column_text(tables.get(), 0));
     const auto found = present.find(lower(table));
     if (found == present.end()) {
-      gaps.push_back({table, {}, {}});
+      const bool run_records =
+          std::find(std::begin(kRunRecordTables), std::end(kRunRecordTables), table) != std::end(kRunRecordTables);
+      if (!run_records) gaps.push_back({table, {}, {}});
       continue;
     }
     if (found->second.first != "table") {

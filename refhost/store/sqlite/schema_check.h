@@ -1,7 +1,8 @@
 // Whether a database holds the host's schema as the host reads it: every table of the schema
 // with every column, each column declared with a type that keeps its values as they were
 // written (the type of the schema, one of the same SQLite affinity, or none at all), and
-// whether a table's key is kept unique. Other tables and extra columns do not count against it.
+// whether a table's key is kept unique. Other tables and extra columns do not count against it,
+// nor do missing tables of the run records, which the first commit creates.
 #pragma once
 
 #include <string>

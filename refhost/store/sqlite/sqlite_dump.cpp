@@ -17,6 +17,12 @@ public:
     sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
+  bool has_table(const SchemaTable& table) override {
+    Statement found(db_.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+    found.bind(1, std::string_view(table.name));
+    return found.step();
+  }
+
   void begin(const SchemaTable& table) override {
     table_ = &table;
     std::string sql = "SELECT ";
@@ -54,6 +60,7 @@ private:
         if (type != SQLITE_TEXT) refuse(column, "a number in a date column");
         return Cell::of_date(column_text(s, i));
       case ColumnKind::whole:
+      case ColumnKind::count:
         if (type != SQLITE_INTEGER) refuse(column, "no whole number in a whole-number column");
         return Cell::of_whole(sqlite3_column_int64(s, i));
       case ColumnKind::amount:

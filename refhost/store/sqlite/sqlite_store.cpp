@@ -4,6 +4,7 @@
 #include "refhost/store/sqlite/results_commit.h"
 #include "refhost/store/sqlite/schema_check.h"
 #include "refhost/store/sqlite/store_opening.h"
+#include "refhost/store/sqlite/stored_results.h"
 
 namespace cuopr::refhost {
 
@@ -70,6 +71,20 @@ HostAnswers& SqliteStore::answers() {
 
 std::unique_ptr<ResultsCommit> SqliteStore::begin_commit(const PayrollScope& scope, const std::vector<Loan>& left_out) {
   return std::make_unique<SqliteResultsCommit>(db_, scope, left_out, data_version_);
+}
+
+std::optional<PeriodHeading> SqliteStore::read_period_heading(const std::string& period) {
+  return refhost::read_period_heading(db_, period);
+}
+
+std::vector<std::string> SqliteStore::stored_periods() { return refhost::stored_periods(db_); }
+
+std::unique_ptr<StoredRows> SqliteStore::read_stored_rows(const std::string& period) {
+  return refhost::read_stored_rows(db_, period);
+}
+
+std::vector<RunRecord> SqliteStore::read_run_records(const std::string& period) {
+  return refhost::read_run_records(db_, period);
 }
 
 }  // namespace cuopr::refhost

@@ -1,0 +1,19 @@
+// The report's explanation of a loan's call: the explanation that `cuopr-host explain` gives,
+// made from the notes that the module made during the call; the one place where the report
+// reads them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "refhost/report/report_explanation.h"
+#include "refhost/store/loan_result.h"
+#include "refhost/store/payroll.h"
+
+namespace cuopr::refhost {
+
+// None when the run kept no notes of the call.
+std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
+                                                    const LoanResult& result);
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,436 @@
+#include "refhost/report/report_builder.h"
+
+#include <algorithm>
+#include <set>
+
+#include "refhost/report/amount_text.h"
+#include "refhost/report/html_text.h"
+#include "refhost/report/page_frame.h"
+#include "refhost/report/svg_charts.h"
+
+namespace cuopr::refhost {
+namespace {
+
+std::string code_html(std::string_view bytes) {
+  std::string out = "<span class=\"code\">";
+  append_code_html(out, bytes);
+  return out + "</span>";
+}
+
+std::string text_html(std::string_view text) {
+  std::string out;
+  append_html(out, text);
+  return out;
+}
+
+std::string amount_cell(double amount) {
+  const std::string exact = amount_exact(amount);
+  return "<td class=\"num\" data-value=\"" + exact + "\" title=\"" + exact + "\">" + amount_shown(amount) + "</td>";
+}
+
+std::string count_cell(std::size_t count) { return "<td class=\"num\">" + count_shown(count) + "</td>"; }
+
+// "#employee=E01&amp;loan=L-7": the filter that shows one loan's rows, in an attribute.
+std::string loan_fragment(std::string_view employee, std::string_view number) {
+  std::string out = "#employee=";
+  append_code_fragment(out, employee);
+  out += "&amp;loan=";
+  append_code_fragment(out, number);
+  return out;
+}
+
+std::string employee_fragment(std::string_view employee) {
+  std::string out = "#employee=";
+  append_code_fragment(out, employee);
+  return out;
+}
+
+std::string rows_text_html(const std::vector<QueueRow>& rows) {
+  if (rows.empty()) return "no row";
+  std::string out;
+  for (const auto& row : rows) {
+    if (!out.empty()) out += ", ";
+    out += code_html(row.concept_code) + " " + amount_shown(row.amount);
+  }
+  return out;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+  return count_shown(n) + " " + (n == 1 ? one : many);
+}
+
+constexpr const char* kTableHead =
+    "<thead><tr><th><button type=\"button\">Employee</button></th><th><button type=\"button\">Loan</button></th>"
+    "<th><button type=\"button\">Concept</button></th><th class=\"num\"><button "
+    "type=\"button\">Amount</button></th></tr></thead>\n";
+
+}  // namespace
+
+void ReportBuilder::note(Kind kind, const ReportLoan& loan, std::string detail_html) {
+  StandOut& s = stand_out_[kind];
+  ++s.count;
+  if (s.first.size() < kLoansListed)
+    s.first.push_back({loans_, std::string(loan.employee), std::string(loan.number), std::move(detail_html)});
+}
+
+void ReportBuilder::note_amount(const ReportLoan& loan, const QueueRow& row) {
+  // Largest first; of equal amounts the earlier loan.
+  if (largest_.size() == kLargestAmounts && !(row.amount > largest_.back().amount)) return;
+  Amount a{row.amount, loans_, std::string(loan.employee), std::string(loan.number), row.concept_code};
+  const auto at = std::upper_bound(largest_.begin(), largest_.end(), a.amount,
+                                   [](double amount, const Amount& b) { return amount > b.amount; });
+  largest_.insert(at, std::move(a));
+  if (largest_.size() > kLargestAmounts) largest_.pop_back();
+}
+
+void ReportBuilder::add(const ReportLoan& loan) {
+  if (loans_ > 0 && loans_ % kLoansPerPage == 0) {
+    companion_pages_ = true;
+    write_page();
+  }
+  if (loans_ == page_first_loan_) page_first_employee_ = loan.employee;
+  page_last_employee_ = loan.employee;
+
+  const std::vector<QueueRow>& rows = *loan.rows;
+  bool capital_seen = false;
+  for (const auto& row : rows) {
+    ConceptSum& t = totals_[row.concept_code];
+    ++t.rows;
+    t.total += row.amount;
+    note_amount(loan, row);
+    // The capital row is the first row of the capital concept: the module posts it first.
+    if (!capital_seen && !loan.capital_concept.empty() && row.concept_code == loan.capital_concept) {
+      capital_.push_back(row.amount);
+      capital_seen = true;
+    }
+  }
+  rows_ += rows.size();
+
+  if (const ReportExplanation* why = loan.explanation) {
+    ++explained_;
+    if (why->capped_by_balance) note(balance_cap, loan, rows_text_html(rows));
+    if (why->capped_by_movements) note(movement_cap, loan, rows_text_html(rows));
+    if (why->interest_not_due) note(interest_not_due, loan, rows_text_html(rows));
+  }
+  if (rows.empty() && loan.finding != LoanFinding::not_in_msp) note(no_row, loan, "no row");
+  if (loan.finding == LoanFinding::not_in_msp) note(not_in_msp, loan, rows_text_html(rows));
+  if (loan.finding == LoanFinding::differs_from_run && loan.run_rows != nullptr)
+    note(differs, loan, "committed: " + rows_text_html(rows) + "; run now: " + rows_text_html(*loan.run_rows));
+
+  add_table_rows(loan);
+  ++loans_;
+}
+
+void ReportBuilder::add_table_rows(const ReportLoan& loan) {
+  const std::string id = "x-" + std::to_string(loans_);
+  std::string keys = " data-employee=\"";
+  append_code_html(keys, loan.employee);
+  keys += "\" data-loan=\"";
+  append_code_html(keys, loan.number);
+  keys += "\"";
+  std::string employee_cell = "<td class=\"code\"><a href=\"" + employee_fragment(loan.employee) + "\">";
+  append_code_html(employee_cell, loan.employee);
+  employee_cell += "</a></td>";
+  std::string loan_cell = "<td class=\"code\"><a href=\"" + loan_fragment(loan.employee, loan.number) + "\">";
+  append_code_html(loan_cell, loan.number);
+  loan_cell += "</a>";
+  if (loan.explanation != nullptr) loan_cell += " <a class=\"why\" href=\"#" + id + "\">why</a>";
+  loan_cell += "</td>";
+
+  auto row_start = [&] {
+    return "<tr" + keys + " data-order=\"" + std::to_string(page_rows_++) + "\">" + employee_cell + loan_cell;
+  };
+  if (loan.rows->empty()) page_table_ += row_start() + "<td class=\"none\">no row</td><td class=\"num\"></td></tr>\n";
+  for (const auto& row : *loan.rows)
+    page_table_ += row_start() + "<td class=\"code\">" + text_html(shown_code(row.concept_code)) + "</td>" +
+                   amount_cell(row.amount) + "</tr>\n";
+
+  if (loan.explanation == nullptr) return;
+  page_why_ += "<details class=\"why\" id=\"" + id + "\"" + keys + "><summary>" + code_html(loan.employee) + " · " +
+               code_html(loan.number) + "</summary>\n" + loan.explanation->html + "</details>\n";
+}
+
+std::string ReportBuilder::table_html(const std::string& rows) const {
+  return "<div class=\"controls\"><label>Employee or loan <input id=\"find\" type=\"search\" autocomplete=\"off\" "
+         "placeholder=\"a code or a part of it\"></label><span id=\"shown\"></span></div>\n"
+         "<div class=\"scroll\"><table id=\"loans\">\n" +
+         std::string(kTableHead) + "<tbody>\n" + rows + "</tbody></table></div>\n";
+}
+
+void ReportBuilder::write_page() {
+  const std::size_t page = index_.size() + 1;
+  const std::size_t loans = loans_ - page_first_loan_;
+  RunOutput& out = files_.new_page();
+  std::string head = page_start("Loans " + count_shown(page_first_loan_ + 1) + " to " +
+                                count_shown(page_first_loan_ + loans) + " of a period report");
+  head += "<header><h1>Every loan, page " + std::to_string(page) + "</h1>\n<p><a href=\"";
+  append_file_link(head, files_.main_link());
+  head += "\">Back to the report</a> · loans " + count_shown(page_first_loan_ + 1) + " to " +
+          count_shown(page_first_loan_ + loans) + " · employees " + code_html(page_first_employee_) + " to " +
+          code_html(page_last_employee_) + "</p></header>\n<section id=\"every-loan\">\n";
+  out.write(head);
+  out.write(table_html(page_table_));
+  out.write("</section>\n");
+  if (!page_why_.empty()) {
+    out.write("<section id=\"explanations\"><h2>Why each loan has its amount</h2>\n");
+    out.write(page_why_);
+    out.write("</section>\n");
+  }
+  out.write(page_end());
+  out.flush();
+  index_.push_back({page_first_loan_, loans, page_rows_, page_first_employee_, page_last_employee_});
+  page_first_loan_ = loans_;
+  page_rows_ = 0;
+  page_table_.clear();
+  page_why_.clear();
+}
+
+std::string ReportBuilder::loan_link(std::size_t loan, std::string_view employee, std::string_view number) const {
+  std::string href;
+  if (companion_pages_) append_file_link(href, files_.page_link(loan / kLoansPerPage + 1));
+  return href + loan_fragment(employee, number);
+}
+
+void ReportBuilder::finish(const ReportFacts& facts) {
+  if (companion_pages_) write_page();
+  files_.main().write(main_page(facts));
+}
+
+std::string ReportBuilder::unexplained_note(const ReportFacts& f) const {
+  if (explained_ == loans_) return {};
+  const std::string which = explained_ == 0 ? "No loan has" : plural(loans_ - explained_, "loan has", "loans have");
+  return "<p class=\"note\">" + which + " an explanation: " + f.unexplained_html + ".</p>\n";
+}
+
+std::string ReportBuilder::facts_html(const ReportFacts& f) const {
+  std::string out = "<dl class=\"facts\">\n";
+  auto fact = [&](const std::string& term, const std::string& value_html) {
+    out += "<dt>" + term + "</dt><dd>" + value_html + "</dd>\n";
+  };
+  if (f.period_in_cpr) {
+    std::string days =
+        f.period.first_day.empty() && f.period.last_day.empty()
+            ? std::string("no dates")
+            : text_html(shown_code(f.period.first_day)) + " to " + text_html(shown_code(f.period.last_day));
+    fact("Period", code_html(f.period.id) + " · " + days);
+    fact("Payroll type", code_html(f.period.payroll_type));
+  } else {
+    fact("Period", code_html(f.period.id) + " · <span class=\"warning\">CPR no longer holds this period</span>");
+  }
+  if (f.employee) fact("Employee", code_html(*f.employee) + " only");
+  std::string when = text_html(f.liquidated_at) + " (UTC)";
+  if (f.from_this_run)
+    when += f.committed ? ", by this run, which committed its rows to RESULTS"
+                        : ", by this run; <strong>not committed</strong>: RESULTS holds other rows or none";
+  else if (!f.runs.empty())
+    when += ", committed by run " + std::to_string(f.runs.back().run);
+  fact(f.from_this_run ? "Liquidated" : "Last committed", when);
+  if (!f.module.path.empty()) {
+    std::string module =
+        (f.module_version.empty() ? std::string("no version") : "version " + text_html(shown_code(f.module_version))) +
+        ", <span class=\"code\">" + text_html(shown_code(f.module.path)) + "</span>, " + count_shown(f.module.bytes) +
+        " bytes, SHA-256 <span class=\"code\" title=\"" + f.module.sha256 + "\">" + f.module.sha256.substr(0, 16) +
+        "…</span>";
+    fact("Module", module);
+  }
+  fact("Loans",
+       count_shown(loans_) +
+           (f.left_out > 0 ? " (" + plural(f.left_out, "loan", "loans") + " left out for bad data)" : std::string()));
+  fact("Rows", count_shown(rows_));
+  out += "</dl>\n";
+  for (const auto& note : f.notes_html) out += "<p class=\"warning\">" + note + "</p>\n";
+  if (f.from_this_run) return out;
+
+  out += "<h3>Commits of this period</h3>\n";
+  if (f.runs.empty()) {
+    out +=
+        "<p class=\"note\">No commit of this period is recorded: it was committed by a host that kept no "
+        "record of its runs. The rows below are those that RESULTS holds.</p>\n";
+    return out;
+  }
+  out +=
+      "<div class=\"scroll\"><table><thead><tr><th>Run</th><th>Committed (UTC)</th><th>Rows of</th>"
+      "<th class=\"num\">Loans</th><th class=\"num\">Rows</th><th>Module</th></tr></thead><tbody>\n";
+  for (const auto& r : f.runs)
+    out += "<tr><td>" + std::to_string(r.run) + "</td><td>" + text_html(shown_code(r.committed_at)) + "</td><td>" +
+           (r.employee ? "employee " + code_html(*r.employee) : std::string("every employee")) + "</td>" +
+           count_cell(r.loans) + count_cell(r.rows) + "<td><span class=\"code\" title=\"" +
+           text_html(shown_code(r.module_path)) + "\">" +
+           (r.module_version.empty() ? std::string("no version") : text_html(shown_code(r.module_version))) +
+           "</span>, SHA-256 <span class=\"code\">" + text_html(shown_code(r.module_sha256.substr(0, 16))) +
+           "…</span></td></tr>\n";
+  out += "</tbody></table></div>\n";
+  return out;
+}
+
+std::string ReportBuilder::totals_html(const ReportFacts& f) const {
+  std::set<std::string> codes;
+  for (const auto& [code, sum] : totals_) codes.insert(code);
+  if (f.compared)
+    for (const auto& [code, sum] : f.compared->totals) codes.insert(code);
+
+  std::string out = "<section id=\"totals\"><h2>Totals by concept</h2>\n";
+  if (codes.empty()) return out + "<p>No rows: no concept has a total.</p></section>\n";
+  out +=
+      "<div class=\"scroll\"><table id=\"concept-totals\"><thead><tr><th>Concept</th><th class=\"num\">Rows</th>"
+      "<th class=\"num\">Total</th>";
+  if (f.compared)
+    out += "<th class=\"num\">Period " + code_html(f.compared->id) + "</th><th class=\"num\">Difference</th>";
+  out += "</tr></thead><tbody>\n";
+  ConceptSum all, all_before;
+  std::vector<ConceptBar> bars;
+  for (const auto& code : codes) {
+    const auto now = totals_.find(code);
+    const ConceptSum sum = now == totals_.end() ? ConceptSum{} : now->second;
+    all.rows += sum.rows;
+    all.total += sum.total;
+    out += "<tr data-concept=\"";
+    append_code_html(out, code);
+    out += "\"><td>" + code_html(code) + "</td>" + count_cell(sum.rows) + amount_cell(sum.total);
+    ConceptBar bar{code, sum.total, std::nullopt};
+    if (f.compared) {
+      const auto then = f.compared->totals.find(code);
+      const ConceptSum before = then == f.compared->totals.end() ? ConceptSum{} : then->second;
+      all_before.rows += before.rows;
+      all_before.total += before.total;
+      out += amount_cell(before.total) + amount_cell(sum.total - before.total);
+      bar.before = before.total;
+    }
+    out += "</tr>\n";
+    bars.push_back(std::move(bar));
+  }
+  out += "</tbody><tfoot><tr><th>All concepts</th>" + count_cell(all.rows) + amount_cell(all.total);
+  if (f.compared) out += amount_cell(all_before.total) + amount_cell(all.total - all_before.total);
+  out += "</tr></tfoot></table></div>\n";
+  if (f.compared)
+    out += "<p class=\"legend\"><span class=\"now\"></span>period " + code_html(f.period.id) +
+           "<span class=\"before\"></span>period " + code_html(f.compared->id) + "</p>\n";
+  out += totals_chart(bars, f.compared ? std::optional<std::string>(f.compared->id) : std::nullopt);
+  return out + "</section>\n";
+}
+
+std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
+  const bool explained = explained_ > 0;
+  std::string out = "<section id=\"stand-out\"><h2>Loans that need a look</h2>\n";
+  auto list = [&](Kind kind, const char* id, const char* title, const char* what) {
+    const StandOut& s = stand_out_[kind];
+    out += "<h3 id=\"" + std::string(id) + "\">" + title + " <span class=\"muted\">(" +
+           plural(s.count, "loan", "loans") + ")</span></h3>\n";
+    if (s.count == 0) return;
+    out += "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>" +
+           std::string(what) + "</th></tr></thead><tbody>\n";
+    for (const auto& l : s.first)
+      out += "<tr><td>" + code_html(l.employee) + "</td><td><a href=\"" + loan_link(l.loan, l.employee, l.number) +
+             "\">" + code_html(l.number) + "</a></td><td>" + l.detail_html + "</td></tr>\n";
+    out += "</tbody></table></div>\n";
+    if (s.count > s.first.size())
+      out += "<p class=\"note\">The first " + count_shown(s.first.size()) + " are listed; " +
+             count_shown(s.count - s.first.size()) + " more are in the table of every loan.</p>\n";
+  };
+  if (explained) {
+    list(balance_cap, "balance-cap", "Capital installment capped by the balance", "Rows");
+    list(movement_cap, "movement-cap", "Capital installment capped by the movements", "Rows");
+  }
+  if (explained_ < loans_)
+    out +=
+        "<p class=\"note\">Which installments the balance or the movements capped, and which interest was not "
+        "due, is known from the loans' explanations" +
+        std::string(explained ? "; the loans without one are in none of these lists." : ".") + "</p>\n" +
+        unexplained_note(f);
+  list(no_row, "no-row", "No row at all", "Rows");
+  if (explained) list(interest_not_due, "not-due", "Interest not due", "Rows");
+  if (stand_out_[not_in_msp].count > 0)
+    list(not_in_msp, "not-in-msp", "Rows in RESULTS of a loan that MSP no longer holds", "Rows");
+  if (stand_out_[differs].count > 0)
+    list(differs, "differs", "Committed rows that differ from the module's run on today's data", "Rows");
+
+  out += "<h3 id=\"largest\">The largest amounts</h3>\n";
+  if (largest_.empty()) return out + "<p>No rows.</p></section>\n";
+  out +=
+      "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>Concept</th>"
+      "<th class=\"num\">Amount</th></tr></thead><tbody>\n";
+  for (const auto& a : largest_)
+    out += "<tr><td>" + code_html(a.employee) + "</td><td><a href=\"" + loan_link(a.loan, a.employee, a.number) +
+           "\">" + code_html(a.number) + "</a></td><td>" + code_html(a.concept_code) + "</td>" + amount_cell(a.amount) +
+           "</tr>\n";
+  return out + "</tbody></table></div></section>\n";
+}
+
+std::string ReportBuilder::data_json(const ReportFacts& f) const {
+  auto totals_json = [](const std::map<std::string, ConceptSum>& totals) {
+    std::string out = "[";
+    for (const auto& [code, sum] : totals) {
+      if (out.size() > 1) out += ",";
+      out += "{\"concept\":";
+      append_script_json_text(out, code);
+      out += ",\"rows\":" + std::to_string(sum.rows) + ",\"total\":" + amount_exact(sum.total) + "}";
+    }
+    return out + "]";
+  };
+  std::string out = "<script type=\"application/json\" id=\"report-data\">{\"period\":";
+  append_script_json_text(out, f.period.id);
+  out += ",\"loans\":" + std::to_string(loans_) + ",\"rows\":" + std::to_string(rows_) +
+         ",\"totals\":" + totals_json(totals_);
+  if (f.compared) {
+    out += ",\"compared\":{\"period\":";
+    append_script_json_text(out, f.compared->id);
+    out += ",\"totals\":" + totals_json(f.compared->totals) + "}";
+  }
+  return out + "}</script>\n";
+}
+
+std::string ReportBuilder::main_page(const ReportFacts& f) const {
+  std::string out = page_start("Loan deductions of period " + shown_code(f.period.id));
+  out += "<header><h1>Loan deductions of period " + code_html(f.period.id) + "</h1></header>\n";
+  out += "<section id=\"summary\">\n" + facts_html(f) + "</section>\n";
+  if (loans_ == 0)
+    out += "<p id=\"no-loans\" class=\"warning\">No loans were liquidated: " +
+           std::string(f.from_this_run ? (f.employee ? "MSP holds no loans of this employee." : "MSP holds no loans.")
+                                       : "RESULTS holds no rows of this period and MSP no loans.") +
+           "</p>\n";
+  out += totals_html(f);
+  if (loans_ > 0) {
+    out += "<section id=\"installments\"><h2>Capital installments</h2>\n";
+    const Histogram h = histogram_of(capital_);
+    if (h.counts.empty()) {
+      out += "<p>No capital installment was posted.</p>\n";
+    } else {
+      out += "<p>" + plural(capital_.size(), "capital installment", "capital installments") +
+             ", by amount, in bins of " + amount_shown(h.step) + ".</p>\n" + histogram_chart(h);
+    }
+    out += "</section>\n" + stand_out_html(f);
+    out += "<section id=\"every-loan\"><h2>Every loan</h2>\n";
+    if (!companion_pages_) {
+      out += table_html(page_table_) + "</section>\n";
+      out += "<section id=\"explanations\"><h2>Why each loan has its amount</h2>\n";
+      out += unexplained_note(f) + page_why_;
+      out += "</section>\n";
+    } else {
+      out += "<p>The " + count_shown(loans_) + " loans are on " + count_shown(index_.size()) +
+             " companion pages of at most " + count_shown(kLoansPerPage) +
+             " loans each, in the same folder as this page; each page filters and sorts its own loans, and a filter "
+             "by employee given here (<span class=\"code\">#employee=CODE</span>) opens the page that holds the "
+             "employee.</p>\n<div class=\"scroll\"><table id=\"pages\"><thead><tr><th>Page</th><th>Loans</th>"
+             "<th>Employees</th><th class=\"num\">Rows</th></tr></thead><tbody>\n";
+      for (std::size_t k = 0; k < index_.size(); ++k) {
+        const PageIndex& p = index_[k];
+        out += "<tr data-first=\"";
+        append_code_html(out, p.first_employee);
+        out += "\" data-last=\"";
+        append_code_html(out, p.last_employee);
+        out += "\"><td><a href=\"";
+        append_file_link(out, files_.page_link(k + 1));
+        out += "\">" + std::to_string(k + 1) + "</a></td><td>" + count_shown(p.first_loan + 1) + " to " +
+               count_shown(p.first_loan + p.loans) + "</td><td>" + code_html(p.first_employee) + " to " +
+               code_html(p.last_employee) + "</td>" + count_cell(p.rows) + "</tr>\n";
+      }
+      out += "</tbody></table></div></section>\n";
+    }
+  }
+  out += "<footer>Written by cuopr-host " + text_html(f.host_version) +
+         ". Amounts are shown to two decimals; the exact amount is in each one's tooltip.</footer>\n";
+  out += data_json(f);
+  return out + page_end();
+}
+
+}  // namespace cuopr::refhost

@@ -1,0 +1,21 @@
+// What a period's report reads from a PostgreSQL database, in the transaction of the store's
+// connection (one snapshot): the period's heading, the periods that RESULTS holds rows of, the
+// period's rows through a cursor, and the records of its commits.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "refhost/store/postgres/pg_connection.h"
+#include "refhost/store/run_record.h"
+
+namespace cuopr::refhost {
+
+std::optional<PeriodHeading> pg_read_period_heading(PgConnection& c, const std::string& period);
+std::vector<std::string> pg_stored_periods(PgConnection& c);
+std::unique_ptr<StoredRows> pg_read_stored_rows(PgConnection& c, const std::string& period);
+std::vector<RunRecord> pg_read_run_records(PgConnection& c, const std::string& period);
+
+}  // namespace cuopr::refhost

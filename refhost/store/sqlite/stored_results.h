@@ -1,0 +1,20 @@
+// What a period's report reads from an SQLite database: the period's row of CPR, its rows in
+// RESULTS, one at a time, and the records of its commits.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "refhost/store/run_record.h"
+#include "refhost/store/sqlite/database.h"
+
+namespace cuopr::refhost {
+
+std::optional<PeriodHeading> read_period_heading(Database& db, const std::string& period);
+std::vector<std::string> stored_periods(Database& db);
+std::unique_ptr<StoredRows> read_stored_rows(Database& db, const std::string& period);
+std::vector<RunRecord> read_run_records(Database& db, const std::string& period);
+
+}  // namespace cuopr::refhost
