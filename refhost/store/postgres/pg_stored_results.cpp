@@ -127,7 +127,8 @@ std::vector<RunRecord> pg_read_run_records(PgConnection& c, const std::string& p
     PgParams run;
     run.text(std::to_string(r.run));
     const PgResult totals = c.query(
-        "SELECT CONCEPTO, Rows_Posted, Total FROM LIQUIDATION_TOTALS WHERE RUN = $1 ORDER BY CONCEPTO COLLATE \"C\"", run);
+        "SELECT CONCEPTO, Rows_Posted, Total FROM LIQUIDATION_TOTALS WHERE RUN = $1 ORDER BY CONCEPTO COLLATE \"C\"",
+        run);
     for (int i = 0; i < totals.rows(); ++i)
       r.totals.push_back({text_of(totals, i, 0), static_cast<std::size_t>(pg_integer(totals.bytes(i, 1))),
                           pg_float8(totals.bytes(i, 2))});
