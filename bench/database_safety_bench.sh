@@ -18,7 +18,7 @@ sizes=("$@")
 seconds_of() {
   local start end
   start=$(date +%s.%N)
-  "$@" > /dev/null 2>&1
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }
@@ -28,13 +28,14 @@ median_of() {
 }
 # A run that commits, each time on a fresh copy (the copy is not timed).
 median_commit() {
-  local db=$1 copy=$2
+  local db=$1 copy=$2 status=0
   shift 2
   for _ in $(seq "$runs"); do
     cp "$db" "$copy"
     seconds_of "$@" liquidate --db "$copy" --period 2024-01 --out /dev/null --commit
-  done | median
+  done | median || status=$?
   rm -f "$copy"
+  return "$status"
 }
 
 for loans in "${sizes[@]}"; do

@@ -26,11 +26,11 @@ command -v sqlite3 > /dev/null || { echo "the sqlite3 shell is needed (apt-get i
 sizes=("$@")
 [ "${#sizes[@]}" -gt 0 ] || sizes=(100000 1000000)
 
-# Wall seconds of a command (its output thrown away).
+# Wall seconds of a command (its output thrown away); a command that fails ends the bench.
 seconds() {
   local start end
   start=$(date +%s.%N)
-  "$@" > /dev/null 2>&1
+  "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
   end=$(date +%s.%N)
   echo "$end - $start" | bc -l
 }

@@ -80,10 +80,10 @@ void base_installment_and_interest(WorkingState& s, const CallRecords& records) 
   note.setting("MSP:BaseDev", cpto_k, s.BaseDev.view());
   s.Debug.store(VARCPTGEN(s.host, cpto_k, "MSP:Debug", answer));
   note.setting("MSP:Debug", cpto_k, s.Debug.view());
-  if constexpr (noting == Noting::on) note.real("MSP:Cuota", msp.Cuota());
+  const double cuota = msp.Cuota();
+  note.real("MSP:Cuota", cuota);
   if (s.tracing()) write_start_line(s, msp, cpto_k);
 
-  const double cuota = msp.Cuota();
   const double base = records.hsl.Base();
   note.real("HSL:Base", base);
   s.CuotaK = note.decided("hundredths", cuota > 100.0) ? (base * cuota) / 10000.0 : (base * cuota) / 100.0;
