@@ -1,7 +1,7 @@
 #include "refhost/store/postgres/pg_dump.h"
 
 #include "refhost/store/postgres/pg_connection.h"
-#include "refhost/store/postgres/pg_schema.h"
+#include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_values.h"
 
 namespace cuopr::refhost {
@@ -15,11 +15,7 @@ public:
     c_.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   }
 
-  bool has_table(const SchemaTable& table) override {
-    PgParams name;
-    name.text(pg_folded(table.name));
-    return c_.query("SELECT to_regclass($1) IS NOT NULL", name, false).bytes(0, 0) == "t";
-  }
+  bool has_table(const SchemaTable& table) override { return pg_table_exists(c_, table.name); }
 
   void begin(const SchemaTable& table) override {
     if (open_) c_.exec("CLOSE cuopr_dump");

@@ -96,4 +96,10 @@ std::vector<std::string> pg_tables_present(PgConnection& c) {
   return out;
 }
 
+bool pg_table_exists(PgConnection& c, const std::string& table) {
+  PgParams name;
+  name.text(pg_folded(table));
+  return c.query("SELECT to_regclass($1) IS NOT NULL", name, false).bytes(0, 0) == "t";
+}
+
 }  // namespace cuopr::refhost

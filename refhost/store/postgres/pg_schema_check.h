@@ -17,4 +17,7 @@ std::vector<SchemaGap> pg_schema_gaps(PgConnection& c);
 // The tables of the schema that the search path finds, by their names in the schema.
 std::vector<std::string> pg_tables_present(PgConnection& c);
 
+// Whether the search path finds a relation of the schema's name of a table.
+bool pg_table_exists(PgConnection& c, const std::string& table);
+
 }  // namespace cuopr::refhost

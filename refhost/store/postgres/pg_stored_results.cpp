@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "refhost/store/postgres/pg_row_check.h"
+#include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_values.h"
 #include "refhost/text/sql_quote.h"
 
@@ -10,12 +11,6 @@ namespace cuopr::refhost {
 namespace {
 
 constexpr int kRowsAFetch = 20000;
-
-bool table_exists(PgConnection& c, const char* table) {
-  PgParams name;
-  name.text(table);
-  return c.query("SELECT to_regclass($1) IS NOT NULL", name, false).bytes(0, 0) == "t";
-}
 
 std::string text_of(const PgResult& r, int row, int column) {
   return r.null(row, column) ? std::string() : std::string(r.bytes(row, column));
@@ -99,7 +94,7 @@ std::unique_ptr<StoredRows> pg_read_stored_rows(PgConnection& c, const std::stri
 
 std::vector<RunRecord> pg_read_run_records(PgConnection& c, const std::string& period) {
   std::vector<RunRecord> records;
-  if (!table_exists(c, "liquidation_runs")) return records;
+  if (!pg_table_exists(c, "LIQUIDATION_RUNS")) return records;
   PgParams params;
   params.text(period);
   const PgResult runs = c.query(
@@ -122,7 +117,7 @@ std::vector<RunRecord> pg_read_run_records(PgConnection& c, const std::string& p
     r.left_out = static_cast<std::size_t>(pg_integer(runs.bytes(i, 10)));
     records.push_back(std::move(r));
   }
-  if (records.empty() || !table_exists(c, "liquidation_totals")) return records;
+  if (records.empty() || !pg_table_exists(c, "LIQUIDATION_TOTALS")) return records;
   for (auto& r : records) {
     PgParams run;
     run.text(std::to_string(r.run));

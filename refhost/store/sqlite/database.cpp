@@ -128,20 +128,26 @@ Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 Statement& Statement::bind(int index, std::string_view text) {
   // An empty view may have no data pointer, which SQLite would bind as NULL instead of ''.
-  sqlite3_bind_text(stmt_, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  bound(sqlite3_bind_text(stmt_, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT));
   return *this;
 }
 Statement& Statement::bind(int index, double value) {
-  sqlite3_bind_double(stmt_, index, value);
+  bound(sqlite3_bind_double(stmt_, index, value));
   return *this;
 }
 Statement& Statement::bind(int index, std::int64_t value) {
-  sqlite3_bind_int64(stmt_, index, value);
+  bound(sqlite3_bind_int64(stmt_, index, value));
   return *this;
 }
 Statement& Statement::bind_null(int index) {
-  sqlite3_bind_null(stmt_, index);
+  bound(sqlite3_bind_null(stmt_, index));
   return *this;
+}
+
+// A parameter that is not bound stays NULL, which would be stored as if it were the value.
+void Statement::bound(int rc) const {
+  if (rc != SQLITE_OK) fail_on(db_, rc, std::string("cannot bind a value to \"") + sqlite3_sql(stmt_) + "\"");
 }
 
 bool Statement::step() {
@@ -159,6 +165,12 @@ void Statement::reset() {
 void create_schema(Database& db) {
   db.exec(kSchemaSql);
   db.exec(kRunRecordsSql);
+}
+
+bool table_exists(Database& db, std::string_view table) {
+  Statement found(db.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
+  found.bind(1, table);
+  return found.step();
 }
 
 double column_amount(sqlite3_stmt* stmt, int column) {

@@ -66,11 +66,16 @@ public:
   void reset();
 
 private:
+  void bound(int rc) const;
+
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
 void create_schema(Database& db);
+
+// Whether the database holds a table of that name, in any case.
+bool table_exists(Database& db, std::string_view table);
 
 // An amount column: REAL or INTEGER, or the texts "nan", "inf", "-inf" (SQLite keeps no NaN);
 // NULL reads as 0.0.

@@ -17,11 +17,7 @@ public:
     sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
-  bool has_table(const SchemaTable& table) override {
-    Statement found(db_.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
-    found.bind(1, std::string_view(table.name));
-    return found.step();
-  }
+  bool has_table(const SchemaTable& table) override { return table_exists(db_, table.name); }
 
   void begin(const SchemaTable& table) override {
     table_ = &table;

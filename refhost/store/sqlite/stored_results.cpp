@@ -8,12 +8,6 @@
 namespace cuopr::refhost {
 namespace {
 
-bool table_exists(Database& db, const char* table) {
-  Statement found(db.handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
-  found.bind(1, std::string_view(table));
-  return found.step();
-}
-
 std::string text_of(sqlite3_stmt* s, int column) { return std::string(column_text(s, column)); }
 
 class SqliteStoredRows : public StoredRows {
