@@ -36,21 +36,6 @@ std::optional<FileIdentity> identity_of_stat(const struct stat& info) {
   return id;
 }
 
-std::optional<FileIdentity> identity_of(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) return identity_of_stat(info);
-  const std::string target = link_target(path);
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  if (stat(folder.c_str(), &info) != 0) return std::nullopt;  // no folder: the output fails by itself
-  FileIdentity id;
-  id.replaceable = true;
-  id.device = info.st_dev;
-  id.inode = info.st_ino;
-  id.name = slash == std::string::npos ? target : target.substr(slash + 1);
-  return id;
-}
-
 std::optional<FileIdentity> identity_of_descriptor(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return std::nullopt;
@@ -65,20 +50,37 @@ struct Place {
   std::string name;
 };
 
+// The folder part of a path: "." for a name without one.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 Place place_of(const std::string& path) {
   const std::string target = link_target(path);
   const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
   struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return {};
+  if (stat(folder_of(target).c_str(), &info) != 0) return {};
   return {true, info.st_dev, info.st_ino, slash == std::string::npos ? target : target.substr(slash + 1)};
+}
+
+std::optional<FileIdentity> identity_of(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) return identity_of_stat(info);
+  const Place place = place_of(path);
+  if (!place.known) return std::nullopt;  // no folder: the output fails by itself
+  FileIdentity id;
+  id.replaceable = true;
+  id.device = place.device;
+  id.inode = place.folder;
+  id.name = place.name;
+  return id;
 }
 
 // The companion pages of the report that are there now, as paths.
 std::vector<std::string> report_pages_there(const std::string& report) {
   std::vector<std::string> pages;
-  const std::size_t slash = report.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : report.substr(0, slash);
+  const std::string folder = folder_of(report);
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return pages;
   while (const dirent* entry = readdir(dir))
