@@ -11,6 +11,13 @@ namespace cuopr::refhost {
 
 std::string outcome_line(const Case&, Outcome& outcome) { return dump_json(outcome_json(outcome), -1); }
 
+bool said_refusal(std::ostream& err, std::string_view program, const std::string& where, const Outcome& outcome) {
+  if (outcome.refusal == CUOPR_REFUSAL_NONE) return false;
+  err << program << ": " << where << ": the module refused the call (refusal " << outcome.refusal
+      << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
+  return true;
+}
+
 CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
                             const std::function<Outcome(const Case&)>& run, const OutcomeLine& line_of) {
   CaseLinesRun result;
@@ -29,11 +36,7 @@ CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& e
       }
       const Case c = parse_case(read_case_document(json).case_json);
       Outcome outcome = run(c);
-      if (outcome.refusal != CUOPR_REFUSAL_NONE) {
-        err << program << ": line " << number << ": the module refused the call (refusal " << outcome.refusal
-            << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
-        result.any_refused = true;
-      }
+      if (said_refusal(err, program, "line " + std::to_string(number), outcome)) result.any_refused = true;
       out << line_of(c, outcome) << '\n';
       continue;
     } catch (const CaseError& e) {

@@ -24,6 +24,11 @@ using OutcomeLine = std::function<std::string(const Case&, Outcome&)>;
 // The outcome in the JSON form of the case format.
 std::string outcome_line(const Case& c, Outcome& outcome);
 
+// Says on the error stream, after the program's name and where the case stands ("FILE: case 2",
+// "line 3"), that the module refused its call, with the refusal's code and message. True when
+// the call was refused.
+bool said_refusal(std::ostream& err, std::string_view program, const std::string& where, const Outcome& outcome);
+
 CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& err, std::string_view program,
                             const std::function<Outcome(const Case&)>& run, const OutcomeLine& line = outcome_line);
 

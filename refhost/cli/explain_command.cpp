@@ -48,11 +48,7 @@ int explain_file(const ExplainCaseOptions& o, ModuleEntry entry) {
   bool refused = false;
   for (std::size_t i = 0; i < read.cases.size(); ++i) {
     Outcome outcome = run_noted(read.cases[i], entry);
-    if (outcome.refusal != CUOPR_REFUSAL_NONE) {
-      std::cerr << kCaseProgram << ": " << read.where(i) << ": the module refused the call (refusal " << outcome.refusal
-                << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
-      refused = true;
-    }
+    refused |= said_refusal(std::cerr, kCaseProgram, read.where(i), outcome);
     const LoanExplanation e = explanation_of_case(read.cases[i], outcome);
     if (o.format == ExplanationFormat::json)
       std::cout << explanation_json_text(e) << '\n';

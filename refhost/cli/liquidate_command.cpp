@@ -2,8 +2,8 @@
 // module's export and writes its rows (CSV or JSON), its trace and, with --commit, the
 // results table.
 #include <chrono>
+#include <cstdint>
 #include <memory>
-#include <string>
 
 #include "refhost/cli/commands.h"
 #include "refhost/cli/option_checks.h"
@@ -31,24 +31,12 @@ int exit_status(LiquidationEnd end) {
   return kExitFailed;
 }
 
-// Whole seconds in decimal digits, at most a day.
-const CLI::Validator decimal_seconds(
-    [](const std::string& text) {
-      constexpr std::size_t kMostDigits = 5;
-      constexpr unsigned long kMostSeconds = 86400;
-      if (text.empty() || text.size() > kMostDigits || text.find_first_not_of("0123456789") != std::string::npos ||
-          std::stoul(text) > kMostSeconds)
-        return std::string("a whole number of seconds from 0 to 86400, in decimal digits");
-      return std::string();
-    },
-    "SECONDS");
-
 }  // namespace
 
 void add_liquidate_command(CLI::App& app, int& status) {
   auto o = std::make_shared<LiquidationOptions>();
   auto employee = std::make_shared<std::string>();
-  auto lock_wait = std::make_shared<std::string>("10");
+  auto lock_wait = std::make_shared<std::uint64_t>(10);
   CLI::App* cmd =
       app.add_subcommand("liquidate", "Liquidate a payroll period: call CUOPR@F for every loan of the database");
   cmd->add_option("--db", o->db_path, "The host's database: an SQLite file, or a postgresql:// URI")->required();
@@ -84,11 +72,11 @@ void add_liquidate_command(CLI::App& app, int& status) {
                 "PostgreSQL database's indexes");
   cmd->add_option("--lock-wait", *lock_wait,
                   "Seconds to wait for a lock that another connection holds on the database, at most")
-      ->check(decimal_seconds)
+      ->check(decimal_in(0, 86400))
       ->default_str("10");
   cmd->callback([o, employee, lock_wait, cmd, &status] {
     if (cmd->count("--employee") > 0) o->employee = *employee;
-    o->lock_wait = std::chrono::seconds(std::stoul(*lock_wait));
+    o->lock_wait = std::chrono::seconds(*lock_wait);
     status = exit_status(liquidate(*o));
   });
 }

@@ -23,15 +23,6 @@ struct RunCaseOptions {
   std::string module_path;
 };
 
-// A refused call is an error of the run, said with its message; its outcome is written all the
-// same, with "refused" set. True when the call was refused.
-bool report_refusal(const Outcome& outcome, const std::string& where) {
-  if (outcome.refusal == CUOPR_REFUSAL_NONE) return false;
-  std::cerr << "cuopr-host run-case: " << where << ": the module refused the call (refusal " << outcome.refusal
-            << "): " << cuopr_host_refusal_message(outcome.refusal) << '\n';
-  return true;
-}
-
 // Every case is read before any runs: a file with an unreadable case gives no outcome.
 int run_file(const std::string& path, ModuleEntry entry) {
   CaseFileCases read;
@@ -40,7 +31,8 @@ int run_file(const std::string& path, ModuleEntry entry) {
   bool refused = false;
   for (std::size_t i = 0; i < read.cases.size(); ++i) {
     const Outcome outcome = run_case(read.cases[i], entry);
-    refused |= report_refusal(outcome, read.where(i));
+    // A refused call is said; its outcome is written all the same, with "refused" set.
+    refused |= said_refusal(std::cerr, kProgram, read.where(i), outcome);
     out.push_back(outcome_json(outcome));
   }
   std::cout << dump_json(read.many ? out : out[0], 2) << '\n';
