@@ -20,7 +20,7 @@ source scripts/pg-server-programs.sh
 default_folder=build/pg-dev
 [ "${#as_server_user[@]}" -eq 0 ] || default_folder=/var/tmp/cuopr-pg-dev
 folder=${2:-$default_folder}
-mkdir -p "$folder"
+[ "$action" = stop ] || mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
 
 if [ "$action" = stop ]; then

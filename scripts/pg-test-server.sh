@@ -31,8 +31,13 @@ stop_server() {
   local folder
   folder=$(state_value folder)
   if [ -n "$folder" ] && [ -d "$folder" ]; then
-    if [ -f "$folder/data/postmaster.pid" ]; then
-      "${as_server_user[@]}" "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop > /dev/null 2>&1 || true
+    # A server that still runs must stop before its folder goes; one that died left only its pid file.
+    if [ -f "$folder/data/postmaster.pid" ] &&
+      "${as_server_user[@]}" "$bin/pg_ctl" -D "$folder/data" status > /dev/null 2>&1; then
+      "${as_server_user[@]}" "$bin/pg_ctl" -D "$folder/data" -m immediate -w stop > /dev/null || {
+        echo "$0: the test server in $folder did not stop; its folder is kept" >&2
+        exit 1
+      }
     fi
     rm -rf "$folder"
   fi

@@ -55,7 +55,8 @@ if [ "$def_exports" != "$dll_exports" ]; then
   echo "FAIL: cuoprhost.dll exports ($(echo $dll_exports)) differ from cuoprhost.def ($(echo $def_exports))"
   exit 1
 fi
-dlltool=$(command -v llvm-dlltool || command -v i686-w64-mingw32-dlltool)
+dlltool=$(command -v llvm-dlltool || command -v i686-w64-mingw32-dlltool) ||
+  { echo "FAIL: no dlltool (llvm-dlltool or i686-w64-mingw32-dlltool) to make an import library"; exit 1; }
 "$dlltool" -m i386 -d hostlib/cuoprhost.def -l "$build/cuoprhost-from-def.lib" ||
   { echo "FAIL: $dlltool cannot make an import library from cuoprhost.def"; exit 1; }
 echo "cuoprhost.def: $(echo $def_exports | wc -w) exports, as the DLL's; $(basename "$dlltool") makes its import library"
