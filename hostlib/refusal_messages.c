@@ -61,3 +61,47 @@ const char* CUOPR_CALL cuopr_host_refusal_message(int32_t code) {
     return short_record[code - CUOPR_REFUSED_SHORT_RECORD];
   return "unknown refusal code";
 }
+
+static const char* const record_names[] = {
+    NULL,
+    "CUOPR_RECORD_MSP",
+    "CUOPR_RECORD_CMP",
+    "CUOPR_RECORD_CPR",
+    "CUOPR_RECORD_TNM",
+    "CUOPR_RECORD_HSL",
+    "CUOPR_RECORD_LIB",
+    "CUOPR_RECORD_RRU",
+    "CUOPR_RECORD_TAB_N",
+};
+
+#define RECORD_REFUSAL_NAMES(prefix)                                                          \
+  {                                                                                           \
+    NULL, prefix "+CUOPR_RECORD_MSP", prefix "+CUOPR_RECORD_CMP", prefix "+CUOPR_RECORD_CPR", \
+        prefix "+CUOPR_RECORD_TNM", prefix "+CUOPR_RECORD_HSL", prefix "+CUOPR_RECORD_LIB",   \
+        prefix "+CUOPR_RECORD_RRU", prefix "+CUOPR_RECORD_TAB_N"                              \
+  }
+
+static const char* const no_record_names[] = RECORD_REFUSAL_NAMES("CUOPR_REFUSED_NO_RECORD");
+static const char* const short_record_names[] = RECORD_REFUSAL_NAMES("CUOPR_REFUSED_SHORT_RECORD");
+
+_Static_assert(sizeof record_names == sizeof no_record && sizeof no_record_names == sizeof no_record &&
+                   sizeof short_record_names == sizeof no_record,
+               "a name for every record id");
+
+const char* CUOPR_CALL cuopr_host_refusal_name(int32_t code) {
+  switch (code) {
+    case CUOPR_REFUSAL_NONE: return "CUOPR_REFUSAL_NONE";
+    case CUOPR_REFUSED_NOT_BOUND: return "CUOPR_REFUSED_NOT_BOUND";
+    case CUOPR_REFUSED_TABLE_VERSION: return "CUOPR_REFUSED_TABLE_VERSION";
+    case CUOPR_REFUSED_NUMERIC_TYPES: return "CUOPR_REFUSED_NUMERIC_TYPES";
+    case CUOPR_REFUSED_EMPTY_ENTRY: return "CUOPR_REFUSED_EMPTY_ENTRY";
+    case CUOPR_REFUSED_BUSY: return "CUOPR_REFUSED_BUSY";
+    case CUOPR_REFUSED_NO_MEMORY: return "CUOPR_REFUSED_NO_MEMORY";
+    default: break;
+  }
+  if (code > CUOPR_REFUSED_NO_RECORD && code < CUOPR_REFUSED_NO_RECORD + RECORD_COUNT)
+    return no_record_names[code - CUOPR_REFUSED_NO_RECORD];
+  if (code > CUOPR_REFUSED_SHORT_RECORD && code < CUOPR_REFUSED_SHORT_RECORD + RECORD_COUNT)
+    return short_record_names[code - CUOPR_REFUSED_SHORT_RECORD];
+  return NULL;
+}

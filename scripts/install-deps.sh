@@ -8,7 +8,7 @@ set -euo pipefail
 packages=("$@")
 if [ "${#packages[@]}" -eq 0 ]; then
   packages=(cmake g++ make python3 bc libsqlite3-dev sqlite3 libpq-dev postgresql nlohmann-json3-dev libcli11-dev
-            libgtest-dev libbenchmark-dev valgrind clang-14 libclang-rt-14-dev clang-format binutils pkgconf
+            libgtest-dev libbenchmark-dev valgrind clang-14 libclang-rt-14-dev clang-format binutils pkgconf gcc-multilib
             chromium fonts-dejavu-core)
 fi
 missing=()

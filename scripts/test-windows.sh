@@ -169,6 +169,9 @@ unzipped=$PWD/$build/example-from-zip
 rm -rf "$unzipped"
 python3 -m zipfile -e "$build/cuopr-win32.zip" "$unzipped"
 example=$unzipped/cuopr-win32/examples/c-host
+# Every C sample of README-win32.txt and of the README, against the zip's headers.
+python3 tests/c_samples/compile_samples.py i686-w64-mingw32-gcc-win32 "$unzipped/cuopr-win32/include" \
+  "$unzipped/cuopr-win32/README-win32.txt" README.md
 make -C "$example" windows CUOPR_WIN32="$unzipped/cuopr-win32" CFLAGS="-O2 -Werror" > "$build/example.log" ||
   { cat "$build/example.log"; echo "FAIL: the example C host does not build from the zip"; exit 1; }
 cp "$example/cuopr_c_host.exe" "$unzipped/cuopr-win32/"  # beside the DLLs, as a host is installed

@@ -89,6 +89,37 @@ TEST(Refusals, EveryCodeHasItsOwnMessage) {
   EXPECT_EQ(std::string(cuopr_host_refusal_message(-1)), "unknown refusal code");
 }
 
+// The name of each code as the header spells it; the header's own macros name the codes.
+TEST(Refusals, EveryCodeHasTheNameOfItsMacro) {
+#define NAMED(code) std::pair<std::int32_t, std::string>(code, #code)
+  const std::vector<std::pair<std::int32_t, std::string>> named = {
+      NAMED(CUOPR_REFUSAL_NONE),          NAMED(CUOPR_REFUSED_NOT_BOUND),   NAMED(CUOPR_REFUSED_TABLE_VERSION),
+      NAMED(CUOPR_REFUSED_NUMERIC_TYPES), NAMED(CUOPR_REFUSED_EMPTY_ENTRY), NAMED(CUOPR_REFUSED_BUSY),
+      NAMED(CUOPR_REFUSED_NO_MEMORY)};
+#undef NAMED
+  for (const auto& [code, name] : named) {
+    ASSERT_NE(cuopr_host_refusal_name(code), nullptr) << code;
+    EXPECT_EQ(cuopr_host_refusal_name(code), name);
+  }
+  const char* const records[] = {"MSP", "CMP", "CPR", "TNM", "HSL", "LIB", "RRU", "TAB_N"};
+  for (std::int32_t id = CUOPR_RECORD_MSP; id <= CUOPR_RECORD_TAB_N; ++id) {
+    const std::string record = std::string("+CUOPR_RECORD_") + records[id - 1];
+    EXPECT_EQ(cuopr_host_refusal_name(CUOPR_REFUSED_NO_RECORD + id), "CUOPR_REFUSED_NO_RECORD" + record);
+    EXPECT_EQ(cuopr_host_refusal_name(CUOPR_REFUSED_SHORT_RECORD + id), "CUOPR_REFUSED_SHORT_RECORD" + record);
+  }
+  for (const std::int32_t none : {-1, 7, CUOPR_REFUSED_NO_RECORD, CUOPR_REFUSED_NO_RECORD + 9,
+                                  CUOPR_REFUSED_SHORT_RECORD, CUOPR_REFUSED_SHORT_RECORD + 9})
+    EXPECT_EQ(cuopr_host_refusal_name(none), nullptr) << none;
+}
+
+TEST(Versions, TheLibraryAtRunTimeIsOfTheHeadersVersion) {
+  EXPECT_EQ(std::string(cuopr_host_version()), CUOPR_VERSION_STRING);
+  EXPECT_EQ(cuopr_host_version_number(), CUOPR_VERSION_NUMBER);
+  EXPECT_EQ(std::to_string(CUOPR_VERSION_MAJOR) + "." + std::to_string(CUOPR_VERSION_MINOR) + "." +
+                std::to_string(CUOPR_VERSION_PATCH),
+            CUOPR_VERSION_STRING);
+}
+
 TEST(Refusals, ACallBeforeBindingIsRefused) {
   ASSERT_EQ(cuopr_host_bound(), nullptr);
   module_entry()();
@@ -233,6 +264,55 @@ TEST(Refusals, BindingDuringACallIsRefusedAndTheCallKeepsItsTable) {
   EXPECT_EQ(inner_bind, CUOPR_BIND_DURING_CALL);
   EXPECT_EQ(cuopr_host_bound(), &session.table);
   EXPECT_EQ(session.recorded.queue.size(), 2u);
+}
+
+// A table bound on one thread serves the calls of another; unbound from a third, the next
+// call is refused as unbound.
+TEST(Threads, ATableBoundOnAnotherThreadServesTheCall) {
+  PlacedLoan loan(posting_case());
+  std::int32_t bound = -1;
+  std::thread([&] { bound = cuopr_host_bind(&loan.session.table); }).join();
+  ASSERT_EQ(bound, CUOPR_BIND_OK);
+  module_entry()();
+  EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSAL_NONE);
+  EXPECT_EQ(loan.session.recorded.queue.size(), 2u);
+  std::thread([] { cuopr_host_bind(nullptr); }).join();
+  module_entry()();
+  EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSED_NOT_BOUND);
+  EXPECT_EQ(loan.session.recorded.queue.size(), 2u);
+}
+
+int appends_counted = 0;
+void CUOPR_CALL count_append(void*) { ++appends_counted; }
+
+// Between calls the bound table may change in place: the next call uses its context and
+// entries as they are when it begins, and is refused when they no longer pass the checks.
+TEST(Threads, ContextAndEntriesChangedBetweenCallsServeTheNextCall) {
+  PlacedLoan loan(posting_case());
+  HostSession other(loan.answers);
+  HostSession::Binding binding(loan.session);
+  module_entry()();
+  ASSERT_EQ(loan.session.recorded.queue.size(), 2u);
+
+  loan.session.table.context = &other;
+  module_entry()();
+  EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSAL_NONE);
+  EXPECT_EQ(other.recorded.queue.size(), 2u) << "the new context was not used";
+  EXPECT_EQ(loan.session.recorded.queue.size(), 2u);
+
+  const auto append = loan.session.table.tab_n_append;
+  loan.session.table.tab_n_append = count_append;
+  module_entry()();
+  EXPECT_EQ(appends_counted, 2) << "the new entry was not called";
+  EXPECT_EQ(other.recorded.queue.size(), 2u);
+
+  loan.session.table.tab_n_append = nullptr;
+  module_entry()();
+  EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSED_EMPTY_ENTRY);
+  loan.session.table.tab_n_append = append;
+  module_entry()();
+  EXPECT_EQ(cuopr_host_last_refusal(), CUOPR_REFUSAL_NONE);
+  EXPECT_EQ(other.recorded.queue.size(), 4u);
 }
 
 // Two threads, each with its own records and loan, calling as fast as they can with the one

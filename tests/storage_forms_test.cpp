@@ -1,5 +1,6 @@
 #include "host/storage_forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -32,6 +33,30 @@ TEST(StorageForms, ReadsPastTheBufferAsZerosAndNeverWritesThere) {
   EXPECT_EQ(bytes[9], 'b');
   EXPECT_EQ(bytes[10], 0xAB);
   EXPECT_TRUE(read_nul_text(RecordBytes{}, 0, 5).empty());
+}
+
+// A NUL text whose field the buffer's end cuts: what fits is written, and nothing past the
+// buffer, nor before it, changes; the NUL is written only where it falls inside. Guard bytes
+// on both sides of the buffer that the host reported.
+TEST(StorageForms, NulTextCutByTheBufferEndWritesNothingPastIt) {
+  struct Write {
+    const char* text;
+    std::vector<std::uint8_t> inside;  // the buffer's last 3 bytes afterwards (the field's first 3)
+  };
+  const Write writes[] = {{"ABCD", {'A', 'B', 'C'}},  // cut: no room left for its NUL
+                          {"ABC", {'A', 'B', 'C'}},   // its NUL would fall just past the end
+                          {"AB", {'A', 'B', 0}},      // its NUL falls on the last byte
+                          {"A", {'A', 0, 0xCD}},      // the byte after its NUL keeps what it held
+                          {"", {0, 0xCD, 0xCD}}};
+  for (const auto& w : writes) {
+    std::vector<std::uint8_t> bytes(4 + 8 + 4, 0xAB);
+    std::fill(bytes.begin() + 4, bytes.begin() + 12, 0xCD);
+    const RecordBytes r{bytes.data() + 4, 8};  // guards at 0-3 and 12-15
+    write_nul_text(r, 5, 5, w.text);           // a field of 5 at 5: 3 of its bytes inside
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 9, bytes.begin() + 12), w.inside) << w.text;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 12u, 13u, 14u, 15u}) EXPECT_EQ(bytes[i], 0xAB) << w.text << " byte " << i;
+    for (std::size_t i = 4; i < 9; ++i) EXPECT_EQ(bytes[i], 0xCD) << w.text << " byte " << i;
+  }
 }
 
 TEST(StorageForms, NulTextWithoutItsNulReadsTheWholeWidthOnly) {

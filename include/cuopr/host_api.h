@@ -53,6 +53,22 @@
  * process, so a host never runs CUOPR@F on two threads at once, nor calls it from inside one
  * of its entries. A second call that starts while one is running is refused (it does
  * nothing and says so: CUOPR_REFUSED_BUSY); the call that was running goes on unharmed.
+ * - Any thread may call CUOPR@F, one after the other. Each thread may have records and a
+ *   result queue of its own: `record` answers the calling thread's buffers and the append
+ *   entries append where the host keeps that thread's rows; the entry buffer of GLO:TAB_N
+ *   may be shared, since no two calls overlap.
+ * - A host may rely on the busy refusal: the test that a call is running and the start of a
+ *   call are one atomic step, so of two calls that start at once exactly one runs and the
+ *   other is refused, on its own thread (its cuopr_host_last_refusal() and its `refused`
+ *   entry, called on that thread while the other call runs). A host that wants every loan
+ *   liquidated calls again once the running call has returned.
+ * - cuopr_host_bind may be called on any thread, also another than the one that calls
+ *   CUOPR@F: a call that begins after cuopr_host_bind returned uses the table bound. While a
+ *   call runs, a binding is refused (CUOPR_BIND_DURING_CALL) and the call keeps its table.
+ * - Between calls a host may change the bound table in place: `context` and the entries;
+ *   the next call uses what the table holds when it begins, and is refused (codes 2 to 4)
+ *   if the table no longer passes the checks of binding. During a call no field of the
+ *   table may change: the module reads them as it goes.
  *
  * Refusals: a call that the module cannot make safely does nothing at all: it changes no
  * byte of the host's, appends nothing and calls no entry but `record` (to look its buffers
@@ -155,6 +171,15 @@ extern "C" {
 #endif
 
 #define CUOPR_HOST_API_VERSION 2
+
+/* The version of the CUOPR package these headers belong to; the module and cuoprhost of the
+ * same package carry the same one (cuopr_host_version() at run time). */
+#define CUOPR_VERSION_MAJOR 1
+#define CUOPR_VERSION_MINOR 0
+#define CUOPR_VERSION_PATCH 0
+#define CUOPR_VERSION_STRING "1.0.0"
+/* One number for comparisons: 10000 * major + 100 * minor + patch. */
+#define CUOPR_VERSION_NUMBER (10000 * CUOPR_VERSION_MAJOR + 100 * CUOPR_VERSION_MINOR + CUOPR_VERSION_PATCH)
 
 /* Record buffers, as the `record` entry names them. */
 enum cuopr_record_id {
@@ -314,6 +339,34 @@ CUOPR_HOSTLIB_API int32_t CUOPR_CALL cuopr_host_last_refusal(void);
 
 /* A plain message for a refusal code; NUL-terminated, valid while the library is loaded. */
 CUOPR_HOSTLIB_API const char* CUOPR_CALL cuopr_host_refusal_message(int32_t code);
+
+/* The name of a refusal code as this header spells it: "CUOPR_REFUSED_BUSY",
+ * "CUOPR_REFUSAL_NONE"; for a record buffer "CUOPR_REFUSED_NO_RECORD+CUOPR_RECORD_MSP" and
+ * "CUOPR_REFUSED_SHORT_RECORD+CUOPR_RECORD_LIB"; NULL for a code that is none of these.
+ * NUL-terminated, valid while the library is loaded. */
+CUOPR_HOSTLIB_API const char* CUOPR_CALL cuopr_host_refusal_name(int32_t code);
+
+/* The version of the package at run time, as CUOPR_VERSION_STRING spells it ("1.0.0"), and
+ * as a number (CUOPR_VERSION_NUMBER). The module beside this library is of the same package:
+ * the build and the install carry them together, and the module's file carries its version
+ * too (libcuopr.so an ELF note, `readelf -n`; cuopr.dll its version resource). A host built
+ * with these headers that finds another version at run time has the wrong files. */
+CUOPR_HOSTLIB_API const char* CUOPR_CALL cuopr_host_version(void);
+CUOPR_HOSTLIB_API int32_t CUOPR_CALL cuopr_host_version_number(void);
+
+/* Types of the functions that a host loads at run time (dlsym, GetProcAddress) rather than
+ * links against: the module's procedure and every function of cuoprhost that a host calls.
+ *   cuopr_procedure_fn cuopr = (cuopr_procedure_fn)GetProcAddress(module, "CUOPR@F");
+ *   cuopr_bind_fn bind = (cuopr_bind_fn)GetProcAddress(hostlib, "cuopr_host_bind"); */
+typedef void(CUOPR_CALL* cuopr_procedure_fn)(void);
+typedef int32_t(CUOPR_CALL* cuopr_bind_fn)(const cuopr_host_api* api);
+typedef const cuopr_host_api*(CUOPR_CALL* cuopr_bound_fn)(void);
+typedef const char*(CUOPR_CALL* cuopr_bind_message_fn)(int32_t code);
+typedef int32_t(CUOPR_CALL* cuopr_last_refusal_fn)(void);
+typedef const char*(CUOPR_CALL* cuopr_refusal_message_fn)(int32_t code);
+typedef const char*(CUOPR_CALL* cuopr_refusal_name_fn)(int32_t code);
+typedef const char*(CUOPR_CALL* cuopr_version_fn)(void);
+typedef int32_t(CUOPR_CALL* cuopr_version_number_fn)(void);
 
 /* The module's side of a call; a host never calls these. cuopr_host_call_begin() marks a call
  * as running and gives the bound table, or records the refusal and gives NULL; a begun call

@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   CLI::App app{
       "cuopr-host: the reference host of the CUOPR payroll deduction module.\n"
       "It places each loan's records, answers the module's host routines from an SQLite\n"
-      "file or a PostgreSQL database and calls the module's export CUOPR@F."};
+      "file or a PostgreSQL database and calls the module's export CUOPR@F.",
+      "cuopr-host"};
   app.require_subcommand(1);
   int status = cuopr::refhost::kExitOk;
   cuopr::refhost::add_run_case_command(app, status);
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   cuopr::refhost::add_import_command(app, status);
   cuopr::refhost::add_explain_commands(app, status);
   cuopr::refhost::add_report_command(app, status);
+  // Listed with the others; "help COMMAND" is taken apart below, before parsing.
+  app.add_subcommand("help", "Show the help of cuopr-host, or of a command: help COMMAND");
   // CLI11's messages repeat what was given: shown cut, and with its odd bytes spelt out.
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
     return "cuopr-host: " + cuopr::refhost::shown_message(e.what()) + "\nRun with --help for more information.\n";

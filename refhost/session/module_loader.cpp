@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #endif
 
 namespace cuopr::refhost {
@@ -52,7 +53,13 @@ std::string default_module_path() {
                                ? hostlib.dli_fname
                                : std::string();
   const auto slash = file.find_last_of('/');
-  return (slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1)) + "libcuopr.so";
+  std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash);
+  // The loader names it by the RUNPATH it came through ("bin/../lib"): the folder itself is said.
+  if (char* real = realpath(folder.c_str(), nullptr)) {
+    folder = real;
+    std::free(real);
+  }
+  return folder + "/libcuopr.so";
 }
 
 namespace {

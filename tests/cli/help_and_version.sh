@@ -34,4 +34,13 @@ status=0
 help=$("$host" liquidate --help)
 grep -q -- '--format csv|json=csv' <<< "$help" || fail "liquidate --help shows no csv|json"
 grep -q -- '--on-sql-error end|go-on=end' <<< "$help" || fail "liquidate --help shows no end|go-on"
-echo "ok: versions and choices"
+# The help names the program in its usage lines, and lists help among the commands.
+help=$("$host" --help)
+grep -qx 'Usage: cuopr-host \[OPTIONS\] SUBCOMMAND' <<< "$help" || fail "--help: $(grep Usage <<< "$help")"
+grep -q '^  help  *Show the help' <<< "$help" || fail "--help does not list help"
+[ "$("$host" help)" = "$help" ] || fail "help is not --help"
+for command in run-case liquidate explain-case; do
+  grep -q "^Usage: cuopr-host $command " <<< "$("$host" help "$command")" ||
+    fail "help $command: $("$host" help "$command" | grep Usage)"
+done
+echo "ok: versions, choices and the help's usage lines"

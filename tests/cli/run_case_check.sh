@@ -62,4 +62,25 @@ python3 -c 'import json, sys; g = json.load(open(sys.argv[1])); g["expect"] = g.
 grep -q "misspelt.json: expect: no such key in a golden file" "$tmp/err" || { cat "$tmp/err"; fail "message"; }
 [ "$(status_of "$host" run-case "$example" "$example")" -eq 2 ] || fail "several files without --check"
 [ "$(status_of "$host" run-case --check --jsonl < /dev/null)" -eq 2 ] || fail "--check with --jsonl"
-echo "ok: golden files run as they are; --check over ${#files[@]} cases"
+# The README's sample of --check, as printed: the worked example with its first amount
+# changed and its last trace line taken away.
+root=$(cd "$cases/../.." && pwd)
+sample=$(sed -n '/^    \$ cuopr-host run-case --check /,/^$/p' "$root/README.md" | sed 's/^    //')
+[ -n "$sample" ] || fail "the README shows no sample of --check"
+python3 - "$example" "$tmp/changed.json" <<'PY'
+import json, sys
+golden = json.load(open(sys.argv[1]))
+golden["expected"]["rows"][0]["amount"] = 1950
+golden["expected"]["trace"].pop()
+json.dump(golden, open(sys.argv[2], "w"))
+PY
+command=$(head -n 1 <<< "$sample")
+read -r -a words <<< "${command#\$ cuopr-host }"
+words=("${words[@]//\/tmp\//$tmp/}")
+set +e
+printed=$(cd "$root" && "$host" "${words[@]}" 2>&1)
+set -e
+printed=${printed//$tmp\//\/tmp\/}
+[ "$printed" = "$(tail -n +2 <<< "$sample" | sed '/^$/d')" ] ||
+  fail "--check prints otherwise than the README shows:"$'\n'"$printed"
+echo "ok: golden files run as they are; --check over ${#files[@]} cases, and as the README shows"

@@ -45,11 +45,32 @@ prefix=$tmp/moved
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 module=$(realpath "$(pkg-config --variable=module cuopr)")
 [ "$module" = "$prefix/lib/libcuopr.so" ] || fail "pkg-config gives the module '$module'"
-# shellcheck disable=SC2046,SC2086
-cc -std=c99 $c_flags $linker_flags -o "$tmp/consumer-pc" "$source/tests/install/consumer.c" \
-  $(pkg-config --cflags --libs cuopr) -ldl \
-  -Wl,-rpath,"$(pkg-config --variable=libdir cuopr)"
-[ "$("$tmp/consumer-pc" "$module")" = "$wanted" ] || fail "the pkg-config consumer gave another outcome"
+# The README's line as printed (with the build's own sanitizer flags, when it has them), for a
+# host that then starts with no LD_LIBRARY_PATH.
+line=$(sed -n 's/^    \(cc my_host\.c .*\)$/\1/p' "$source/README.md")
+[ -n "$line" ] || fail "the README shows no pkg-config line"
+mkdir "$tmp/pc-host"
+cp "$source/tests/install/consumer.c" "$tmp/pc-host/my_host.c"
+(cd "$tmp/pc-host" && eval "cc $c_flags $linker_flags ${line#cc }") || fail "the README's line does not build: $line"
+[ "$(cd "$tmp/pc-host" && env -u LD_LIBRARY_PATH ./a.out "$module")" = "$wanted" ] ||
+  fail "the host built by the README's line gave another outcome: $line"
+
+# The Python binding's README loads the module from where the install puts it.
+readme_module=$(sed -n 's/^ *module = Module("\([^"]*\)").*/\1/p' "$source/bindings/python/README.md")
+case "$readme_module" in
+  /opt/cuopr/*) [ -f "$prefix/${readme_module#/opt/cuopr/}" ] || fail "no $readme_module in the install" ;;
+  *) fail "the Python README loads '$readme_module', not a file of the prefix /opt/cuopr" ;;
+esac
+if ! grep -q fsanitize <<< "$c_flags"; then
+  PYTHONPATH=$source/bindings/python python3 -c 'import sys, cuopr; cuopr.Module(sys.argv[1])' \
+    "$prefix/${readme_module#/opt/cuopr/}" || fail "the Python binding does not load the installed module"
+fi
+
+# The README's sample of --version, as printed, for the prefix it is installed in.
+sample=$(sed -n '/^    \$ \/opt\/cuopr\/bin\/cuopr-host --version$/,/^$/p' "$source/README.md" | sed -n 's/^    //p')
+[ -n "$sample" ] || fail "the README shows no sample of --version"
+[ "$("$prefix/bin/cuopr-host" --version)" = "$(tail -n +2 <<< "$sample" | sed "s|/opt/cuopr|$prefix|")" ] ||
+  fail "--version prints otherwise than the README shows: $("$prefix/bin/cuopr-host" --version)"
 
 # cuopr-host's default module is the installed one, wherever the prefix is.
 case_file=$source/tests/cases/capital/worked_example.json

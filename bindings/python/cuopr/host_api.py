@@ -72,4 +72,10 @@ def declare_host_library(lib: ctypes.CDLL) -> ctypes.CDLL:
     lib.cuopr_host_last_refusal.restype = c_int32
     lib.cuopr_host_refusal_message.argtypes = [c_int32]
     lib.cuopr_host_refusal_message.restype = c_char_p
+    lib.cuopr_host_refusal_name.argtypes = [c_int32]
+    lib.cuopr_host_refusal_name.restype = c_char_p
+    lib.cuopr_host_version.argtypes = []
+    lib.cuopr_host_version.restype = c_char_p
+    lib.cuopr_host_version_number.argtypes = []
+    lib.cuopr_host_version_number.restype = c_int32
     return lib

@@ -1,5 +1,6 @@
 """The binding as a Python host meets it: exceptions in the host's entries, the lifetime of the
 table, refusals, a call from inside an entry. $CUOPR_MODULE is the module to load."""
+import ctypes
 import gc
 import json
 import os
@@ -186,3 +187,34 @@ class BindingTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MirrorTest(unittest.TestCase):
+    """The ctypes structures lie field by field where cuopr/host_api.h freezes them (the C side:
+    tests/host_api_layout_test.c, for i686 and x86_64)."""
+
+    def test_the_table_and_the_note_have_the_frozen_offsets(self):
+        word = ctypes.sizeof(ctypes.c_void_p)
+        text = 2 * word
+        self.assertEqual(ctypes.sizeof(host_api.Text), text)
+        fields = ["version", "size", "real_size", "long_size"]
+        for i, name in enumerate(fields):
+            self.assertEqual(getattr(host_api.HostApi, name).offset, 4 * i, name)
+        self.assertEqual(host_api.HostApi.context.offset, 16)
+        for i, (name, _) in enumerate(host_api.ENTRIES):
+            self.assertEqual(getattr(host_api.HostApi, name).offset, 16 + (i + 1) * word, name)
+        self.assertEqual(ctypes.sizeof(host_api.HostApi), 16 + 17 * word)
+        note = {"size": 0, "kind": 4, "step": 8, "name": 8 + text, "concept_code": 8 + 2 * text,
+                "item": 8 + 3 * text, "whole": 12 + 3 * text, "real": 16 + 3 * text, "text": 24 + 3 * text}
+        for name, offset in note.items():
+            self.assertEqual(getattr(host_api.Note, name).offset, offset, name)
+        self.assertEqual(ctypes.sizeof(host_api.Note), 24 + 4 * text)
+
+    def test_the_host_library_names_refusals_and_gives_its_version(self):
+        lib = Module(os.environ["CUOPR_MODULE"]).host_library
+        self.assertEqual(lib.cuopr_host_refusal_name(5), b"CUOPR_REFUSED_BUSY")
+        self.assertEqual(lib.cuopr_host_refusal_name(207), b"CUOPR_REFUSED_SHORT_RECORD+CUOPR_RECORD_RRU")
+        self.assertIsNone(lib.cuopr_host_refusal_name(7))
+        version = lib.cuopr_host_version().decode()
+        major, minor, patch = (int(p) for p in version.split("."))
+        self.assertEqual(lib.cuopr_host_version_number(), 10000 * major + 100 * minor + patch)
