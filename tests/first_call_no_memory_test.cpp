@@ -198,8 +198,7 @@ int main() {
         "`refused` got another message");
   check(host.routines_called == 0 && host.rows == 0, "the refused call called a routine or posted a row");
   check(host.msp == before.msp && host.cmp == before.cmp && host.cpr == before.cpr && host.tnm == before.tnm &&
-            host.hsl == before.hsl && host.lib == before.lib && host.rru == before.rru &&
-            host.entry == before.entry,
+            host.hsl == before.hsl && host.lib == before.lib && host.rru == before.rru && host.entry == before.entry,
         "the refused call changed a byte of the records");
 
   cuopr();
@@ -208,6 +207,7 @@ int main() {
   check(host.refusals_told == 1, "the call that ran was told of a refusal");
 
   cuopr_host_bind(nullptr);
-  if (failures == 0) std::printf("ok: the first call without memory refused (6), told, nothing changed; the next ran\n");
+  if (failures == 0)
+    std::printf("ok: the first call without memory refused (6), told, nothing changed; the next ran\n");
   return failures == 0 ? 0 : 1;
 }

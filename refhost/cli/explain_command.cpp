@@ -2,6 +2,7 @@
 // did, from the module's own notes of its steps; for one loan of a database (or every loan of
 // an employee), or for each case of a case file (or of standard input, one case a line). Text
 // for a person, or --format json: one JSON object per loan, one per line.
+#include <cmath>
 #include <iostream>
 #include <memory>
 
@@ -11,6 +12,7 @@
 #include "refhost/cli/commands.h"
 #include "refhost/cli/option_checks.h"
 #include "refhost/liquidation/explain.h"
+#include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -42,20 +44,40 @@ struct ExplainCaseOptions {
 
 Outcome run_noted(const Case& c, ModuleEntry entry) { return run_case(c, entry, keep_notes); }
 
+// The rows of a case that are no finite number, said on standard error after `where`; true
+// when any. The case is explained all the same; a liquidation would refuse the loan.
+bool said_non_finite_rows(const std::string& where, const Outcome& outcome) {
+  bool any = false;
+  for (const auto& row : outcome.rows)
+    if (!std::isfinite(row.amount)) {
+      std::cerr << kCaseProgram << ": " << where << ": bad data: the row " << shown_message(row.concept_code) << " "
+                << (std::isnan(row.amount) ? "nan"
+                    : row.amount > 0.0     ? "inf"
+                                           : "-inf")
+                << " is no finite number; a liquidation refuses it\n";
+      any = true;
+    }
+  return any;
+}
+
+// A refused call (9) is said before a row that is no finite number (1).
+int case_status(bool refused, bool non_finite) { return refused ? kExitRefused : non_finite ? kExitBadInput : kExitOk; }
+
 int explain_file(const ExplainCaseOptions& o, ModuleEntry entry) {
   CaseFileCases read;
   if (const int status = read_case_file(o.file, kCaseProgram, read); status != kExitOk) return status;
-  bool refused = false;
+  bool refused = false, non_finite = false;
   for (std::size_t i = 0; i < read.cases.size(); ++i) {
     Outcome outcome = run_noted(read.cases[i], entry);
     refused |= said_refusal(std::cerr, kCaseProgram, read.where(i), outcome);
+    non_finite |= said_non_finite_rows(read.where(i), outcome);
     const LoanExplanation e = explanation_of_case(read.cases[i], outcome);
     if (o.format == ExplanationFormat::json)
       std::cout << explanation_json_text(e) << '\n';
     else
       std::cout << (i == 0 ? "" : "\n") << explanation_text(e);
   }
-  return written(refused ? kExitRefused : kExitOk, kCaseProgram, "the explanations");
+  return written(case_status(refused, non_finite), kCaseProgram, "the explanations");
 }
 
 int explain_cases(const ExplainCaseOptions& o) {
@@ -75,9 +97,16 @@ int explain_cases(const ExplainCaseOptions& o) {
     return kExitModule;
   }
   if (!o.jsonl) return explain_file(o, entry);
-  return run_standard_input_lines(
-      kCaseProgram, "the explanations", [entry](const Case& c) { return run_noted(c, entry); },
+  bool non_finite = false;
+  const int status = run_standard_input_lines(
+      kCaseProgram, "the explanations",
+      [entry, &non_finite](const Case& c) {
+        Outcome outcome = run_noted(c, entry);
+        non_finite |= said_non_finite_rows("standard input", outcome);
+        return outcome;
+      },
       explanation_line_of_case);
+  return status == kExitOk && non_finite ? kExitBadInput : status;
 }
 
 }  // namespace

@@ -52,4 +52,30 @@ set +e
 s=$?
 set -e
 [ "$s" -eq 2 ] && grep -q -- '--format json' "$tmp/usage.err" || { echo "--jsonl without --format json: status $s"; exit 1; }
+# A row that is no finite number: explained all the same, then said, and the status is 1.
+infinite=$cases/storage/infinite_installment.json
+python3 -c 'import json, sys; print(json.dumps(json.load(open(sys.argv[1]))["case"]))' "$infinite" > "$tmp/infinite.jsonl"
+for form in file jsonl; do
+  set +e
+  if [ "$form" = file ]; then
+    "$host" explain-case "$infinite" > "$tmp/inf.out" 2> "$tmp/inf.err"
+  else
+    "$host" explain-case --jsonl --format json < "$tmp/infinite.jsonl" > "$tmp/inf.out" 2> "$tmp/inf.err"
+  fi
+  s=$?
+  set -e
+  [ "$s" -eq 1 ] || { echo "explain-case ($form) of a row that is no finite number: status $s, not 1"; exit 1; }
+  grep -q 'bad data: the row K01 inf is no finite number' "$tmp/inf.err" || { cat "$tmp/inf.err"; exit 1; }
+  grep -q 'K01' "$tmp/inf.out" || { echo "explain-case ($form): no explanation before the status"; exit 1; }
+done
+
+# A setting cut inside a UTF-8 sequence: its notes in the JSON as hex.
+"$host" explain-case --format json "$cases/storage/setting_cut_inside_utf8_as_hex.json" > "$tmp/cut.json"
+python3 - "$tmp/cut.json" <<'PY'
+import json, sys
+notes = json.load(open(sys.argv[1]))["notes"]
+values = {n["name"]: n["value"] for n in notes if n["step"] == "interest_method" and n["kind"] == "text"}
+assert values["MSP:TpCalcInt"] == {"hex": "4e4e4ec3"}, values
+assert values["LOC:TpCalcInt"] == {"hex": "4e4e4ec3"}, values
+PY
 echo "ok: ${#files[@]} cases"
