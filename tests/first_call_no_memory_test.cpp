@@ -201,10 +201,11 @@ int main() {
             host.hsl == before.hsl && host.lib == before.lib && host.rru == before.rru && host.entry == before.entry,
         "the refused call changed a byte of the records");
 
+  const int told_before = host.refusals_told;
   cuopr();
   check(cuopr_host_last_refusal() == CUOPR_REFUSAL_NONE, "the call with memory was refused");
   check(host.rows == 1 && host.last_amount == 100.0, "the call with memory did not post its row of 100");
-  check(host.refusals_told == 1, "the call that ran was told of a refusal");
+  check(host.refusals_told == told_before, "the call that ran was told of a refusal");
 
   cuopr_host_bind(nullptr);
   if (failures == 0)
