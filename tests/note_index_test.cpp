@@ -22,7 +22,7 @@ ModuleNote note(std::string step, std::string name, std::int32_t item, double re
   n.item = item;
   n.kind = kind;
   n.real = real;
-  n.whole = static_cast<std::int32_t>(real);
+  if (kind == CUOPR_NOTE_DECISION) n.whole = real != 0 ? 1 : 0;
   return n;
 }
 
@@ -45,7 +45,7 @@ std::vector<ModuleNote> call_notes() {
   // Items that no run of LIB rows has: far out, below zero, at the limits; and items noted twice.
   for (const std::int32_t item : {1000000, -1, std::numeric_limits<std::int32_t>::max(),
                                   std::numeric_limits<std::int32_t>::min(), 5, 1000000, 301})
-    notes.push_back(note("movements", "LIB:Valor", item, -item));
+    notes.push_back(note("movements", "LIB:Valor", item, -static_cast<double>(item)));
   notes.push_back(note("movement_cap", "movement_cap", 0, 1, CUOPR_NOTE_DECISION));
   notes.push_back(note("interest", "TotLib$", 0, 7));
   notes.push_back(note("interest", "rate", 2, 0.5));

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -81,10 +82,17 @@ bool defines_versions(void* handle) {
 
 // The file's bytes, read through once.
 std::string file_bytes(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not held up by a pipe that nobody writes: it is refused below.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     throw std::runtime_error("cannot load the module: cannot open " + shown_message(path) + ": " +
                              std::strerror(errno));
+  // A device or a pipe would be read without end, or be no library anyway.
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw std::runtime_error("cannot load the module: " + shown_message(path) + " is no regular file");
+  }
   std::string bytes;
   char chunk[1 << 16];
   for (;;) {
