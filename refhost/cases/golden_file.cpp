@@ -1,5 +1,7 @@
 #include "refhost/cases/golden_file.h"
 
+#include <utility>
+
 #include "refhost/cases/case_file.h"
 #include "refhost/text/json_text.h"
 
@@ -43,16 +45,21 @@ std::string shown(const std::optional<Json>& value) { return value ? dump_json(*
 }  // namespace
 
 CaseDocument read_case_document(const json& j) {
-  if (!j.is_object() || !j.contains("case")) return {j, {}, std::nullopt};
-  CaseDocument document{j.at("case"), {}, std::nullopt};
-  for (const auto& [key, value] : j.items()) {
+  json copy = j;
+  return read_case_document(std::move(copy));
+}
+
+CaseDocument read_case_document(json&& j) {
+  if (!j.is_object() || !j.contains("case")) return {std::move(j), {}, std::nullopt};
+  CaseDocument document{std::move(j.at("case")), {}, std::nullopt};
+  for (auto& [key, value] : j.items()) {
     if (key == "case") continue;
     if (key == "description") {
       if (!value.is_string()) throw CaseError(key, "expected a text, got " + std::string(value.type_name()));
       document.description = value.get<std::string>();
     } else if (key == "expected") {
       if (!value.is_object()) throw CaseError(key, "expected an outcome object, got " + std::string(value.type_name()));
-      document.expected = value;
+      document.expected = std::move(value);
     } else {
       throw CaseError(key, "no such key in a golden file (description, case, expected)");
     }

@@ -20,6 +20,8 @@ struct CaseDocument {
 // A bare case, or the case of a golden file, whose keys are "case" and at most "description"
 // and "expected" (any other key is a CaseError naming it).
 CaseDocument read_case_document(const nlohmann::json& json);
+// The same, taking the case out of the JSON instead of copying it (a case of many LIB rows).
+CaseDocument read_case_document(nlohmann::json&& json);
 
 // One place where two outcomes differ: its path ("rows[1].amount") and each side's value,
 // none where that side has nothing there.

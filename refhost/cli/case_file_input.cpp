@@ -1,6 +1,7 @@
 #include "refhost/cli/case_file_input.h"
 
 #include <iostream>
+#include <utility>
 
 #include "refhost/cli/input_text.h"
 #include "refhost/exit_status.h"
@@ -28,7 +29,7 @@ int read_case_file(const std::string& path, const std::string& program, CaseFile
   const std::size_t count = out.many ? json.size() : 1;
   for (std::size_t i = 0; i < count; ++i) {
     try {
-      out.documents.push_back(read_case_document(out.many ? json[i] : json));
+      out.documents.push_back(read_case_document(std::move(out.many ? json[i] : json)));
       out.cases.push_back(parse_case(out.documents.back().case_json));
     } catch (const CaseError& e) {
       std::cerr << program << ": " << out.where(i) << ": " << e.what() << '\n';

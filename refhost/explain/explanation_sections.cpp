@@ -17,11 +17,14 @@ std::string concept_of(const NoteIndex& notes, std::string_view name) {
 }
 
 std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e) {
+  return explanation_sections(e, NoteIndex(e.notes));
+}
+
+std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e, const NoteIndex& notes) {
   if (e.refusal != CUOPR_REFUSAL_NONE)
     return {{"Refused",
              {"The module refused the call (refusal " + std::to_string(e.refusal) +
               "): " + cuopr_host_refusal_message(e.refusal) + ". It did nothing."}}};
-  const NoteIndex notes(e.notes);
   if (e.notes.empty())
     return {
         {"No notes",

@@ -1,5 +1,6 @@
 #include "refhost/explain/loan_explanation.h"
 #include "refhost/explain/note_index.h"
+#include "refhost/explain/sections.h"
 #include "refhost/explain/sentence_words.h"
 
 namespace cuopr::refhost {
@@ -16,7 +17,7 @@ std::string explanation_text(const LoanExplanation& e) {
   else if (dated)
     text += ", period " + dates;
   text += '\n';
-  for (const auto& section : explanation_sections(e)) {
+  for (const auto& section : explanation_sections(e, notes)) {
     text += section.title + '\n';
     for (const auto& line : section.lines) text += "  " + line + '\n';
   }

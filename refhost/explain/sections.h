@@ -29,6 +29,9 @@ ExplanationSection capital_section(const NoteIndex& notes, PostedRows& rows);
 ExplanationSection interest_section(const NoteIndex& notes, PostedRows& rows);
 ExplanationSection charge_section(const NoteIndex& notes, PostedRows& rows);
 
+// The sections of explanation_sections, from an index of the explanation's notes made already.
+std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e, const NoteIndex& notes);
+
 // The concept code of the start's note, without trailing blanks.
 std::string concept_of(const NoteIndex& notes, std::string_view name);
 

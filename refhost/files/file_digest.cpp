@@ -45,4 +45,17 @@ FileDigest digest_of_file(const std::string& path, std::string* contents) {
   return digest;
 }
 
+FileDigest digest_of_bytes(const std::string& path, std::string_view bytes) {
+  FileDigest digest;
+  char* absolute = realpath(path.c_str(), nullptr);
+  if (absolute == nullptr) throw std::runtime_error("cannot find " + path + ": " + std::strerror(errno));
+  digest.path = absolute;
+  std::free(absolute);
+  Sha256 hash;
+  hash.add(bytes);
+  digest.sha256 = sha256_hex(hash.finish());
+  digest.bytes = bytes.size();
+  return digest;
+}
+
 }  // namespace cuopr::refhost

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cuopr::refhost {
 
@@ -16,5 +17,9 @@ struct FileDigest {
 // Throws std::runtime_error when the file cannot be read. With `contents`, the file's bytes
 // are kept there as well.
 FileDigest digest_of_file(const std::string& path, std::string* contents = nullptr);
+
+// Of bytes read from the file at the path before (a private copy of it): what they are, not
+// what the path holds now. Throws std::runtime_error when the path cannot be found.
+FileDigest digest_of_bytes(const std::string& path, std::string_view bytes);
 
 }  // namespace cuopr::refhost

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "refhost/explain/loan_explanation.h"
 #include "refhost/liquidation/check/checked_payroll.h"
@@ -110,7 +111,11 @@ ExplainEnd run(const ExplainOptions& o) {
   RunEnd end;
   try {
     const StoreAddress address = store->shared_address();
-    end = run_in_workers(payroll, entry, address, RunKeeps{true, false}, 1, results);
+    // The explanation is made in the worker: only its text comes back.
+    RunKeeps keeps;
+    keeps.explanations = o.format == ExplanationFormat::json;
+    keeps.explanation_texts = o.format != ExplanationFormat::json;
+    end = run_in_workers(payroll, entry, address, keeps, 1, results);
   } catch (const CallRefused& e) {
     status.clear();
     say(std::string(e.what()) + "; nothing was written");
@@ -125,11 +130,9 @@ ExplainEnd run(const ExplainOptions& o) {
 
   std::string text;
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
-    const LoanExplanation e = explanation_of_loan(payroll.period.id, payroll.loans[i], results.all()[i]);
-    if (o.format == ExplanationFormat::json)
-      text += explanation_line(e);
-    else
-      text += (i == 0 ? "" : "\n") + explanation_text(e);
+    const std::string& explanation = results.all()[i].explanation;
+    if (o.format != ExplanationFormat::json && i > 0) text += "\n";
+    text += explanation;
   }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     say("cannot write the explanation to standard output");

@@ -263,6 +263,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.seconds = run_the_loans(o, r, collector, end);
   status.clear();
   if (const StepEnd unfinished = refuse_an_unfinished_run(o, r, end, collector)) return *unfinished;
+  if (report_non_finite_totals(outputs.totals())) return LiquidationEnd::bad_data;
 
   // A run that does not commit still says when the rows may mix two states of the data.
   const bool changed_during_run = !o.commit && r.store->changed_since_opened();

@@ -1,15 +1,30 @@
 #include "refhost/report/explain_for_report.h"
 
-#include "refhost/explain/note_index.h"
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "refhost/liquidation/output/loan_explanations.h"
 #include "refhost/report/html_text.h"
 
 namespace cuopr::refhost {
 
-std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
-                                                    const LoanResult& result) {
-  if (result.notes.empty() && result.unreadable_notes == 0) return std::nullopt;
-  const LoanExplanation explanation = explanation_of_loan(period, loan, result);
+namespace {
+
+// The first note of the step and name of no LIB row: three of them are read, and each once,
+// so a pass over the notes costs less than an index of them.
+const ModuleNote* first_note(const std::vector<ModuleNote>& notes, std::string_view step, std::string_view name) {
+  for (const auto& n : notes)
+    if (n.item == 0 && n.name == name && n.step == step) return &n;
+  return nullptr;
+}
+
+bool applied(const std::vector<ModuleNote>& notes, std::string_view step, std::string_view name) {
+  const ModuleNote* n = first_note(notes, step, name);
+  return n != nullptr && n->kind == CUOPR_NOTE_DECISION && n->whole != 0;
+}
+
+std::optional<ReportExplanation> report_explanation(const LoanExplanation& explanation) {
   ReportExplanation out;
   for (const auto& section : explanation_sections(explanation)) {
     out.html += "<h4>";
@@ -22,13 +37,27 @@ std::optional<ReportExplanation> explain_for_report(const std::string& period, c
     }
     out.html += "</ol>\n";
   }
-  const NoteIndex notes(result.notes);
-  out.capped_by_balance = notes.applied("balance_cap", "balance_cap");
-  out.capped_by_movements = notes.applied("movement_cap", "movement_cap");
+  const std::vector<ModuleNote>& notes = explanation.notes;
+  out.capped_by_balance = applied(notes, "balance_cap", "balance_cap");
+  out.capped_by_movements = applied(notes, "movement_cap", "movement_cap");
   // Elapsed-days interest that was not due: no last interest date at all, or not due yet.
-  out.interest_not_due = notes.applied("elapsed_days_interest", "no_last_interest_date") ||
-                         notes.decision("elapsed_days_interest", "interest_due") == std::optional<bool>(false);
+  const ModuleNote* due = first_note(notes, "elapsed_days_interest", "interest_due");
+  out.interest_not_due = applied(notes, "elapsed_days_interest", "no_last_interest_date") ||
+                         (due != nullptr && due->kind == CUOPR_NOTE_DECISION && due->whole == 0);
   return out;
+}
+
+}  // namespace
+
+std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
+                                                    const LoanResult& result) {
+  if (result.notes.empty() && result.unreadable_notes == 0) return std::nullopt;
+  return report_explanation(explanation_of_loan(period, loan, result));
+}
+
+std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan, LoanResult&& result) {
+  if (result.notes.empty() && result.unreadable_notes == 0) return std::nullopt;
+  return report_explanation(explanation_of_loan(period, loan, std::move(result)));
 }
 
 }  // namespace cuopr::refhost

@@ -15,5 +15,7 @@ namespace cuopr::refhost {
 // None when the run kept no notes of the call.
 std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
                                                     const LoanResult& result);
+// The same, taking the result's notes instead of copying them; the rest stays as it was.
+std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan, LoanResult&& result);
 
 }  // namespace cuopr::refhost

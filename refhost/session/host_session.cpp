@@ -135,6 +135,13 @@ void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
   if (s.lib_failed && s.last_error.empty()) s.last_error = "statement failed";
 }
 
+// A call of many LIB rows makes some six notes a row: the notes grow fourfold at a time, so
+// that they are moved fewer times on the way; room reserved and never used is never touched.
+void keep_note(std::vector<ModuleNote>& notes, ModuleNote note) {
+  if (notes.size() == notes.capacity()) notes.reserve(std::max<std::size_t>(64, 4 * notes.capacity()));
+  notes.push_back(std::move(note));
+}
+
 uint8_t CUOPR_CALL host_lib_next(void* context) {
   auto& s = session_of(context);
   if (s.lib_failed) return 1;
@@ -152,7 +159,7 @@ uint8_t CUOPR_CALL host_lib_next(void* context) {
     date.kind = CUOPR_NOTE_DAY_NUMBER;
     date.whole = day_number_at({r.lib.data(), CUOPR_LIB_SIZE}, lib_layout::FECHA);
     date.by_host = true;
-    s.recorded.notes.push_back(std::move(date));
+    keep_note(s.recorded.notes, std::move(date));
   }
   return 0;
 }
@@ -202,7 +209,7 @@ void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {
 void CUOPR_CALL host_note(void* context, const cuopr_note* note) {
   auto& s = session_of(context);
   if (auto copy = copy_of_note(*note))
-    s.recorded.notes.push_back(std::move(*copy));
+    keep_note(s.recorded.notes, std::move(*copy));
   else
     ++s.recorded.unreadable_notes;
 }

@@ -18,6 +18,11 @@ std::string default_module_path();
 // message when the file cannot be loaded, and says what the library exports instead when its
 // export is not CUOPR in version F (a plain, unversioned CUOPR is refused too); such a
 // library is unloaded again.
-ModuleEntry load_module(const std::string& path);
+//
+// What is loaded is a private copy of the file, read once into a sealed memory file that no
+// one can write: the code that runs, in this process and in the workers it forks, stays the
+// code that was read, whatever is later written over or into the file at the path. With
+// `bytes`, the bytes of that copy are kept there, for the digest and version of what runs.
+ModuleEntry load_module(const std::string& path, std::string* bytes = nullptr);
 
 }  // namespace cuopr::refhost

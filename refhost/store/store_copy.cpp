@@ -1,5 +1,8 @@
 #include "refhost/store/store_copy.h"
 
+#include <cmath>
+#include <string_view>
+
 #include "refhost/store/postgres/pg_dump.h"
 #include "refhost/store/sqlite/sqlite_dump.h"
 #include "refhost/store/store.h"
@@ -7,6 +10,20 @@
 #include "refhost/store/store_load.h"
 
 namespace cuopr::refhost {
+namespace {
+
+// A run's total is a sum of finite amounts: one that is none (a sum that overflowed, kept by a
+// host that let it be recorded) is no total to carry on into another store.
+void refuse_a_total_that_is_no_number(const SchemaTable& table, const std::vector<std::string>& columns,
+                                      const std::vector<Cell>& row, std::size_t row_number) {
+  if (std::string_view(table.name) != "LIQUIDATION_TOTALS") return;
+  for (std::size_t c = 0; c < row.size() && c < columns.size(); ++c)
+    if (row[c].kind == Cell::Kind::amount && !std::isfinite(row[c].amount))
+      throw DumpRefused("LIQUIDATION_TOTALS row " + std::to_string(row_number) + " column " + columns[c] +
+                        ": a total that is no finite number, which a copy does not carry on");
+}
+
+}  // namespace
 
 std::unique_ptr<StoreDump> open_dump(const std::string& location) {
   if (is_server_uri(location)) return open_pg_dump(location);
@@ -33,6 +50,7 @@ CopyFigures copy_payroll(const std::string& from, const std::string& to) {
     dump->begin(table);
     std::size_t count = 0;
     while (dump->next(row)) {
+      refuse_a_total_that_is_no_number(table, columns, row, count + 1);
       load->add_row(target, row);
       ++count;
     }

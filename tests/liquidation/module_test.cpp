@@ -37,6 +37,8 @@ std::vector<RefusedModule> refused_modules() {
       {"version_g", fake_module("version_g"), "exports CUOPR in another version than F, not CUOPR@F"},
       {"no_cuopr", fake_module("no_cuopr"), "has no export CUOPR@F"},
       {"not_a_library", CUOPR_LIQUIDATION_DATA_DIR "/base_payroll.sql", "cannot load the module"},
+      // Read into a private copy before it is loaded, a device would be read without end.
+      {"a_device", "/dev/zero", "cannot load the module: /dev/zero is no regular file"},
   };
 }
 

@@ -258,6 +258,56 @@ TEST(StandardOutput, AFileThatIsAppendedToGetsTheRowsOnlyOfARunThatSucceeded) {
   EXPECT_EQ(read_file(f.path("all.csv")), "earlier\n" + rows);
 }
 
+// A path that names one of the run's own descriptors is written through it, as a device is:
+// the file that standard output or standard error was sent to keeps its name and gets the
+// trace, and on standard error the summary after it, never a file renamed over it.
+struct DescriptorPath {
+  const char* name;
+  const char* path;
+  bool standard_error;  // else standard output
+};
+
+void PrintTo(const DescriptorPath& d, std::ostream* os) { *os << d.path; }
+
+class DescriptorOutput : public ::testing::TestWithParam<DescriptorPath> {};
+
+TEST_P(DescriptorOutput, IsWrittenThroughTheDescriptorNeverReplaced) {
+  const ScratchFolder f;
+  const std::string db = f.path("p.db");
+  fs::copy_file(demo_database(400), db);
+  ASSERT_EQ(run_host(liquidation(db, {"--out", "/dev/null", "--trace", f.path("trace.txt")})).status, 0);
+  const std::string trace = read_file(f.path("trace.txt"));
+  ASSERT_FALSE(trace.empty());
+
+  const std::string stream = f.path("stream.txt");
+  write_file(stream, "earlier\n");
+  struct stat before {};
+  ASSERT_EQ(stat(stream.c_str(), &before), 0);
+  HostStreams streams;
+  (GetParam().standard_error ? streams.err_path : streams.out_path) = stream;
+  const int status =
+      wait_for_host(start_host(liquidation(db, {"--out", f.path("rows.csv"), "--trace", GetParam().path}), streams));
+  const std::string written = read_file(stream);
+  EXPECT_EQ(status, 0) << written;
+  struct stat after {};
+  ASSERT_EQ(stat(stream.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+  EXPECT_TRUE(written.starts_with("earlier\n" + trace)) << written;
+  if (GetParam().standard_error)
+    EXPECT_NE(written.find("  trace: " + std::string(GetParam().path) + "\n", trace.size()), std::string::npos)
+        << written;
+  else
+    EXPECT_EQ(written, "earlier\n" + trace);
+  EXPECT_EQ(files_in(f.path("")), (std::vector<std::string>{"p.db", "rows.csv", "stream.txt", "trace.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DescriptorOutput,
+                         ::testing::Values(DescriptorPath{"dev_stderr", "/dev/stderr", true},
+                                           DescriptorPath{"proc_self_fd_2", "/proc/self/fd/2", true},
+                                           DescriptorPath{"dev_stdout", "/dev/stdout", false},
+                                           DescriptorPath{"dev_fd_1", "/dev/fd/1", false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // ---- The order of a run's end, and what a killed run leaves
 
 // An output name of as many bytes as a name in a folder may have with room for nothing else,

@@ -98,5 +98,18 @@ TEST(RunRecords, ARecordTableOfAnotherFormIsRefusedBeforeTheRun) {
   EXPECT_EQ(query_text(db, "SELECT count(*) FROM RESULTS"), "0\n");
 }
 
+// A total that is no number (kept by a host that let a sum overflow) is not carried on.
+TEST(RunRecords, ACopyRefusesATotalThatIsNoFiniteNumber) {
+  const ScratchFolder f;
+  const std::string db = scratch_copy(f);
+  ASSERT_EQ(liquidate(db, {"--commit", "--out", f.path("rows.csv")}).status, 0);
+  run_sql(db, "UPDATE LIQUIDATION_TOTALS SET Total = 9e999 WHERE CONCEPTO = 'K01'");
+  const CommandResult r = run_host({"copy", "--from", db, "--to", f.path("copy.db")});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("LIQUIDATION_TOTALS row 4 column Total: a total that is no finite number"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(f.path("copy.db")));
+}
+
 }  // namespace
 }  // namespace cuopr::refhost::testing

@@ -60,4 +60,18 @@ void report_non_finite_rows(Store& store, const Payroll& p, std::vector<NonFinit
       " with no finite amount; nothing was written or committed");
 }
 
+bool report_non_finite_totals(const RowTotals& totals) {
+  std::size_t found = 0;
+  for (const auto& [code, t] : totals.by_concept()) {
+    if (std::isfinite(t.total)) continue;
+    say("fault of the run: concept " + sql_quoted(code) + ": the total of its " + std::to_string(t.rows) + " rows is " +
+        number_literal(t.total) + ", no finite number, though each row is one");
+    ++found;
+  }
+  if (found > 0)
+    say(std::to_string(found) + (found == 1 ? " concept" : " concepts") +
+        " with no finite total; nothing was written or committed");
+  return found > 0;
+}
+
 }  // namespace cuopr::refhost

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "refhost/liquidation/output/run_summary.h"
 #include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
 #include "refhost/store/store.h"
@@ -25,5 +26,11 @@ void note_non_finite_rows(std::size_t loan, const LoanResult& result, std::vecto
 // Each row with the amounts that the loan's call read, in loan order, on standard error; the
 // salary base and the balance are asked of the store again.
 void report_non_finite_rows(Store& store, const Payroll& payroll, std::vector<NonFiniteRow> rows);
+
+// Rows that are each finite can add up to a total that is not (amounts near the largest
+// double): such a total is no amount to record or show either, and a fault of the run in the
+// same way. Says each concept whose total is none, with its number of rows, on standard error;
+// whether there was one.
+bool report_non_finite_totals(const RowTotals& totals);
 
 }  // namespace cuopr::refhost

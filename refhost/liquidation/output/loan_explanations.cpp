@@ -1,5 +1,7 @@
 #include "refhost/liquidation/output/loan_explanations.h"
 
+#include <utility>
+
 namespace cuopr::refhost {
 
 LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, const LoanResult& result) {
@@ -9,6 +11,18 @@ LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan,
   e.period = period;
   e.rows = result.rows;
   e.notes = result.notes;
+  e.unreadable_notes = result.unreadable_notes;
+  return e;
+}
+
+LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, LoanResult&& result) {
+  LoanExplanation e;
+  e.employee = loan.employee;
+  e.loan = loan.number;
+  e.period = period;
+  e.rows = result.rows;
+  e.notes = std::move(result.notes);
+  result.notes.clear();
   e.unreadable_notes = result.unreadable_notes;
   return e;
 }

@@ -10,6 +10,7 @@
 
 #include "refhost/files/write_all.h"
 #include "refhost/liquidation/output/atomic_file.h"
+#include "refhost/liquidation/output/descriptor_path.h"
 #include "refhost/liquidation/output/device_output.h"
 #include "refhost/liquidation/output/spooled_output.h"
 
@@ -54,6 +55,18 @@ std::unique_ptr<RunOutput> open_run_output(const std::string& path, std::vector<
     if (S_ISCHR(info.st_mode) && isatty(STDOUT_FILENO) == 0)
       return std::make_unique<DeviceOutput>(STDOUT_FILENO, "standard output");
     return std::make_unique<SpooledOutput>(STDOUT_FILENO, "standard output");
+  }
+  if (const auto named = descriptor_of_path(path)) {
+    // Through a descriptor of its own onto the same open file, at the same offset.
+    const int fd = fcntl(*named, F_DUPFD_CLOEXEC, 3);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      const std::string why = std::strerror(errno);
+      if (fd >= 0) close(fd);
+      throw std::runtime_error("cannot write " + path + ": " + why);
+    }
+    if (S_ISCHR(info.st_mode) && isatty(fd) == 0) return std::make_unique<DeviceOutput>(fd, path, true);
+    return std::make_unique<SpooledOutput>(fd, path, true);
   }
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return std::make_unique<AtomicFile>(path, notes);

@@ -50,7 +50,9 @@ void write_fully(int fd, std::string_view bytes, const std::string& shown);
 // The output for a path, or for standard output when the path is empty: a file written to a
 // temporary file beside it and renamed over it; a pipe, a terminal or standard output that
 // get a copy of a temporary file at the end; a device that is no terminal (/dev/null), written
-// to directly, since nothing there can be kept or lost. Leftovers of earlier runs beside a
+// to directly, since nothing there can be kept or lost. A path that names a descriptor of this
+// process (/dev/stderr, /proc/self/fd/N: descriptor_path.h) is written through that descriptor
+// as a pipe or a device is, whatever file it leads to. Leftovers of earlier runs beside a
 // file are removed, each with a note. Throws std::runtime_error when the output cannot be made.
 std::unique_ptr<RunOutput> open_run_output(const std::string& path, std::vector<std::string>& notes);
 

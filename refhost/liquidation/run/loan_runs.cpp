@@ -20,6 +20,18 @@ namespace {
 
 constexpr int kPollMilliseconds = 100;
 
+// The answer to a worker's question. A worker that has died meanwhile is seen at the end of its
+// pipe, as any worker that dies: its pipe's broken end is no signal to the parent.
+void answer(const Worker& w, char answer) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &before);
+  write_all(w.to_worker, std::string_view(&answer, 1));
+  sigaction(SIGPIPE, &before, nullptr);
+}
+
 }  // namespace
 
 RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddress& address, const RunKeeps& keeps,
@@ -54,7 +66,7 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
       case FrameKind::question: {
         const std::string message = decode_question(frame.payload, loan);
         const bool ends = end.ended || observer.stop_prompt(loan, message);
-        write_all(w.to_worker, std::string(1, ends ? kAnswerEnd : kAnswerGoOn));
+        answer(w, ends ? kAnswerEnd : kAnswerGoOn);
         if (ends && !end.ended) {
           end = {true, loan};
           ending = &w;

@@ -41,6 +41,9 @@ struct RunKeeps {
   bool explanations = false;
   // Each loan's explanation for the report, made in the worker from the notes in the same way.
   bool report_explanations = false;
+  // Each loan's explanation as text for a person, made in the worker in the same way, in place
+  // of the JSON line: a loan of many movements sends its text, not its many notes.
+  bool explanation_texts = false;
 };
 
 // Throws CallRefused when the module refused a call, std::runtime_error when a worker or the

@@ -15,7 +15,8 @@ struct RunModule {
   std::string version;  // as the file carries it; empty when it carries none
 };
 
-// The module at the path (empty: the default, beside libcuoprhost.so). Throws
+// The module at the path (empty: the default, beside libcuoprhost.so), loaded from a private
+// copy of the file that the workers forked from this process run too. Throws
 // std::runtime_error with the loader's message when it cannot be loaded or read.
 RunModule load_run_module(const std::string& path);
 

@@ -62,7 +62,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
       return n != 1 || answer != kAnswerGoOn;
     };
     LoanRunner runner(payroll, entry, store->answers(), ask_parent);
-    if (keeps.notes || keeps.explanations || keeps.report_explanations) runner.keep_notes();
+    if (keeps.notes || keeps.explanations || keeps.report_explanations || keeps.explanation_texts) runner.keep_notes();
     const std::size_t loans = payroll.loans.size();
     for (;;) {
       const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
@@ -75,10 +75,17 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
           flush();
           _exit(kExitEnded);
         }
-        if (keeps.explanations)
-          result->explanation = explanation_line(explanation_of_loan(payroll.period.id, payroll.loans[i], *result));
+        if (keeps.explanations || keeps.explanation_texts) {
+          // The notes are taken, not copied, when nothing needs them after.
+          const LoanExplanation e = keeps.notes || keeps.report_explanations
+                                        ? explanation_of_loan(payroll.period.id, payroll.loans[i], *result)
+                                        : explanation_of_loan(payroll.period.id, payroll.loans[i], std::move(*result));
+          result->explanation = keeps.explanations ? explanation_line(e) : explanation_text(e);
+        }
         if (keeps.report_explanations)
-          result->report_explanation = explain_for_report(payroll.period.id, payroll.loans[i], *result);
+          result->report_explanation =
+              keeps.notes ? explain_for_report(payroll.period.id, payroll.loans[i], *result)
+                          : explain_for_report(payroll.period.id, payroll.loans[i], std::move(*result));
         if (!keeps.notes) result->notes.clear();
         append_frame(pending, FrameKind::result, encode_result(i, *result));
         if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
