@@ -20,9 +20,8 @@ bool is_utf8(std::string_view bytes);
 std::size_t utf8_sequence_at(std::string_view s, std::size_t i);
 
 // "'E01'" as SQL writes a text (a quote inside doubled); a text with a control byte, a byte
-// that is no UTF-8 or an invisible character as CAST(X'4500' AS TEXT) (hex in capitals), which SQL reads back as the
-// same bytes. Cut:
-// "'E0000...'... (1048576 bytes)".
+// that is no UTF-8 or an invisible character as CAST(X'4500' AS TEXT) (hex in capitals),
+// which SQL reads back as the same bytes. Cut: "'E0000...'... (1048576 bytes)".
 std::string sql_text_shown(std::string_view text);
 // X'00ff', cut in the same way.
 std::string sql_blob_shown(std::string_view bytes);
