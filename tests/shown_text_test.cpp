@@ -33,6 +33,44 @@ const std::vector<Shown> kShown = {
     {"\xf4\x90\x80\x80", "CAST(X'F4908080' AS TEXT)", "\"\\xf4\\x90\\x80\\x80\""},  // past U+10FFFF
     {"\xf0\x9f\x92\xb6", "'\xf0\x9f\x92\xb6'", "\"\xf0\x9f\x92\xb6\""},
     {"\\x00", "'\\x00'", "\"\\\\x00\""},
+    // Characters that show nothing, break the line or turn the text round look like another
+    // code, or like none: spelt out as control bytes are.
+    {"E\u2028"
+     "01",
+     "CAST(X'45E280A83031' AS TEXT)", "\"E\\u202801\""},  // line separator
+    {"E\u200b"
+     "01",
+     "CAST(X'45E2808B3031' AS TEXT)", "\"E\\u200b01\""},  // zero width space
+    {"\u202e"
+     "10E",
+     "CAST(X'E280AE313045' AS TEXT)", "\"\\u202e10E\""},  // right-to-left override
+    {"E\u2066"
+     "01",
+     "CAST(X'45E281A63031' AS TEXT)", "\"E\\u206601\""},  // left-to-right isolate
+    {"E\u200f"
+     "01",
+     "CAST(X'45E2808F3031' AS TEXT)", "\"E\\u200f01\""},  // right-to-left mark
+    {"\ufeff"
+     "E01",
+     "CAST(X'EFBBBF453031' AS TEXT)", "\"\\ufeffE01\""},  // byte order mark
+    {"E\u00a0"
+     "01",
+     "CAST(X'45C2A03031' AS TEXT)", "\"E\\u00a001\""},  // no-break space
+    {"E\u00ad"
+     "01",
+     "CAST(X'45C2AD3031' AS TEXT)", "\"E\\u00ad01\""},  // soft hyphen
+    {"E\u0085"
+     "01",
+     "CAST(X'45C2853031' AS TEXT)", "\"E\\u008501\""},  // a C1 control (next line)
+    {"E\u3000"
+     "01",
+     "CAST(X'45E380803031' AS TEXT)", "\"E\\u300001\""},  // ideographic space
+    {"E\ufe0f"
+     "01",
+     "CAST(X'45EFB88F3031' AS TEXT)", "\"E\\ufe0f01\""},                 // variation selector
+    {"E\U000e0041", "CAST(X'45F3A08181' AS TEXT)", "\"E\\U000e0041\""},  // a tag
+    {"\\u202e", "'\\u202e'", "\"\\\\u202e\""},                           // the escape itself
+    {"E\u00e901", "'E\u00e901'", "\"E\u00e901\""},                       // a letter shows as itself
 };
 
 TEST(ShownText, EachValueAsMessagesShowIt) {
@@ -77,6 +115,7 @@ TEST(ShownText, ALongValueIsCutWithItsLength) {
   EXPECT_EQ(shown_message("a\x01\xff"
                           "b"),
             "a\\x01\\xffb");
+  EXPECT_EQ(shown_message("a\u2028b\u202ec"), "a\\u2028b\\u202ec");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "refhost/cases/case_json.h"
 #include "refhost/cases/golden_file.h"
 #include "refhost/text/shown_text.h"
 
@@ -27,13 +28,8 @@ CaseLinesRun run_case_lines(std::istream& in, std::ostream& out, std::ostream& e
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     std::string error;
     try {
-      // Any fault of the parser (a number beyond a double among them) is the line's, not JSON.
-      nlohmann::json json;
-      try {
-        json = nlohmann::json::parse(line);
-      } catch (const nlohmann::json::exception& e) {
-        throw CaseError("", "not JSON: " + shown_message(e.what()));
-      }
+      // Any fault of the parser (a number beyond a double among them) is the line's.
+      const nlohmann::json json = case_json(line);
       const Case c = parse_case(read_case_document(json).case_json);
       Outcome outcome = run(c);
       if (said_refusal(err, program, "line " + std::to_string(number), outcome)) result.any_refused = true;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <utility>
 
+#include "refhost/cases/case_json.h"
 #include "refhost/cli/input_text.h"
 #include "refhost/exit_status.h"
 #include "refhost/text/shown_text.h"
@@ -20,9 +21,9 @@ int read_case_file(const std::string& path, const std::string& program, CaseFile
   }
   nlohmann::json json;
   try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {  // a number beyond a double too
-    std::cerr << program << ": " << out.file << ": not JSON: " << shown_message(e.what()) << '\n';
+    json = case_json(text);
+  } catch (const CaseError& e) {
+    std::cerr << program << ": " << out.file << ": " << e.what() << '\n';
     return kExitBadInput;
   }
   out.many = json.is_array();

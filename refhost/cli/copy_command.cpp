@@ -20,6 +20,7 @@ struct CopyOptions {
 int copy(const CopyOptions& o) {
   try {
     const CopyFigures figures = copy_payroll(o.from, o.to);
+    for (const auto& repair : figures.repairs) std::cerr << "cuopr-host copy: " << repair << '\n';
     std::cout << "copied " << shown_location(o.from) << " to " << shown_location(o.to) << ":";
     for (const auto& [table, rows] : figures.rows) std::cout << ' ' << table << ' ' << rows;
     std::cout << '\n';

@@ -11,6 +11,7 @@
 #include "refhost/store/postgres/pg_init.h"
 #include "refhost/store/sqlite/database.h"
 #include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/sqlite/store_opening.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
@@ -45,6 +46,7 @@ int init_database(const std::string& path) {
     std::vector<SchemaGap> missing;
     bool empty_database = false;
     try {
+      for (const auto& repair : roll_back_cut_off_commit(path, {})) std::cerr << "cuopr-host init: " << repair << '\n';
       Database db(path, false, true);
       empty_database = has_no_schema_objects(db);
       missing = schema_gaps(db);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "refhost/text/hex_text.h"
+#include "refhost/text/invisible_characters.h"
 #include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
@@ -39,6 +40,11 @@ std::string shown_code(std::string_view s) {
       out.push_back(kLowerHex[c >> 4]);
       out.push_back(kLowerHex[c & 0xF]);
       ++i;
+      continue;
+    }
+    if (n > 1 && is_invisible_character(code_point_at(s, i, n))) {
+      out += spelt_character(code_point_at(s, i, n));
+      i += n;
       continue;
     }
     if (c == '\\') out.push_back('\\');

@@ -1,6 +1,7 @@
 // Texts from the database (employee codes, loan numbers, concept codes) as a report's page
 // carries them. Each is first given its shown form: UTF-8 as it stands, each control byte or
-// byte that is no part of UTF-8 spelt \xNN and a backslash spelt \\, so that two different
+// byte that is no part of UTF-8 spelt \xNN, each invisible, format or bidirectional character spelt
+// \uNNNN (refhost/text/invisible_characters.h) and a backslash spelt \\, so that two different
 // codes never look alike and none can hide in the page; the shown form is then escaped for
 // where it goes: element text and quoted attributes, a URL fragment, a JSON string inside a
 // script element. Nothing from the database reaches the page any other way.

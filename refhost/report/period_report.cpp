@@ -192,6 +192,7 @@ int run(const PeriodReportOptions& o) {
     say(std::string(e.what()) + "; no report was written");
     return kExitUsage;
   }
+  for (const auto& repair : store->repairs()) say(repair);
   std::string gaps;
   for (const auto& gap : store->schema_gaps())
     if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()))

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "host/host_records.h"
 #include "refhost/session/date_text.h"
 #include "refhost/session/lib_layout.h"
+#include "refhost/store/csv_reader.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/schema_tables.h"
 #include "refhost/store/store_load.h"
@@ -21,57 +23,6 @@ namespace cuopr::refhost {
 namespace {
 
 constexpr std::size_t kMostFaultsNamed = 1000;
-
-// The rows of a CSV text, one by one: fields separated by commas, in double quotes where they
-// hold a comma, a quote (doubled) or a line break; lines end in LF or CR LF. Each row knows
-// its first line.
-struct CsvRow {
-  std::size_t line = 0;
-  std::vector<std::string> fields;
-};
-
-class CsvReader {
-public:
-  explicit CsvReader(const std::string& text) : text_(text) {}
-  bool next(CsvRow& row) {
-    if (i_ >= text_.size()) return false;
-    row.line = line_;
-    row.fields.assign(1, std::string());
-    bool quoted = false, ended = false;
-    while (i_ < text_.size() && !ended) {
-      const char c = text_[i_++];
-      if (quoted) {
-        if (c == '"' && i_ < text_.size() && text_[i_] == '"') {
-          row.fields.back() += '"';
-          ++i_;
-        } else if (c == '"') {
-          quoted = false;
-        } else {
-          if (c == '\n') ++line_;
-          row.fields.back() += c;
-        }
-      } else if (c == '"') {
-        quoted = true;
-      } else if (c == ',') {
-        row.fields.emplace_back();
-      } else if (c == '\n' || (c == '\r' && i_ < text_.size() && text_[i_] == '\n')) {
-        if (c == '\r') ++i_;
-        ++line_;
-        ended = true;
-      } else {
-        row.fields.back() += c;
-      }
-    }
-    if (quoted)
-      throw LoadRefused("line " + std::to_string(row.line) + ": a quoted field that does not end; nothing was loaded");
-    return true;
-  }
-
-private:
-  const std::string& text_;
-  std::size_t i_ = 0;
-  std::size_t line_ = 1;
-};
 
 // The record field that a text column fills, and so its most bytes; 0: no field.
 std::uint32_t field_width(const std::string& table, const std::string& column) {
@@ -142,6 +93,43 @@ TypedCell typed(const SchemaColumn& column, std::uint32_t width, const std::stri
   return {{}, "no value"};
 }
 
+// The columns whose values no two rows may share: the table's key, and for MSP the loan, which
+// the data check reads one row of. Empty: none.
+std::vector<const char*> unique_columns(const SchemaTable& table) {
+  if (std::string_view(table.name) == "MSP") return {"EMPLEADO", "N_PRESTAMO"};
+  return table.key;
+}
+
+// A row's key as the store compares it (texts as bytes, numbers by value), or nothing when a
+// cell of it holds no value (which no key compares equal).
+std::optional<std::string> key_of(const std::vector<int>& key_cells, const std::vector<Cell>& cells) {
+  std::string key;
+  for (const int k : key_cells) {
+    if (k < 0) {
+      key += "d;";  // left out of the file: the column's default, the same for every row
+      continue;
+    }
+    const Cell& cell = cells[static_cast<std::size_t>(k)];
+    switch (cell.kind) {
+      case Cell::Kind::null: return std::nullopt;
+      case Cell::Kind::text:
+      case Cell::Kind::date:
+        key += "t" + std::to_string(cell.text.size()) + ":";
+        key += cell.text;
+        break;
+      case Cell::Kind::amount: {
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, cell.amount + 0.0).ptr;  // -0 is 0
+        key += "a" + std::string(digits, end);
+        break;
+      }
+      case Cell::Kind::whole: key += "w" + std::to_string(cell.whole); break;
+    }
+    key += ';';
+  }
+  return key;
+}
+
 std::string read_whole_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LoadRefused("cannot open " + path + "; nothing was loaded");
@@ -163,8 +151,12 @@ std::size_t import_csv(const std::string& location, const std::string& table_nam
   const std::string text = read_whole_file(csv_path);
   CsvReader header_reader(text);
   CsvRow header;
-  if (!header_reader.next(header))
-    throw LoadRefused(csv_path + " is empty: its first line names the columns; nothing was loaded");
+  try {
+    if (!header_reader.next(header))
+      throw LoadRefused(csv_path + " is empty: its first line names the columns; nothing was loaded");
+  } catch (const CsvFault& e) {
+    throw ImportRefused({std::string(table->name) + " (" + e.what() + ")"});
+  }
 
   // The header: each column of the table at most once; those left out need a default.
   std::vector<int> columns;
@@ -189,34 +181,67 @@ std::size_t import_csv(const std::string& location, const std::string& table_nam
                         " needs in every row; nothing was loaded");
   }
 
-  // Each row typed cell by cell; `load` null: the first pass, which only looks for bad cells.
+  // The cells of the key, by their place in the file (-1: a column left out).
+  std::vector<int> key_cells;
+  for (const char* name : unique_columns(*table)) {
+    const int c = column_index(*table, name);
+    int cell = -1;
+    for (std::size_t k = 0; k < columns.size(); ++k)
+      if (columns[k] == c) cell = static_cast<int>(k);
+    key_cells.push_back(cell);
+  }
+
+  // Each row typed cell by cell; `load` null: the first pass, which only looks for bad cells
+  // and keys held twice.
   std::vector<std::string> faults;
   std::size_t fault_count = 0, loaded = 0;
+  const auto fault = [&](std::string what) {
+    ++fault_count;
+    if (faults.size() < kMostFaultsNamed) faults.push_back(std::move(what));
+  };
+  std::unordered_map<std::string, std::size_t> key_lines;  // a key: the line of its first row
   const auto pass = [&](StoreLoad* load, std::size_t target) {
     CsvReader reader(text);
     CsvRow row;
     reader.next(row);  // the header
     std::vector<Cell> cells;
-    while (reader.next(row)) {
+    for (;;) {
+      try {
+        if (!reader.next(row)) break;
+      } catch (const CsvFault& e) {
+        fault(std::string(table->name) + " (" + e.what() + ")");
+        break;  // nothing after it can be read as its writer meant
+      }
       if (row.fields.size() == 1 && row.fields[0].empty()) continue;  // a blank line
       const std::string place = std::string(table->name) + " (line " + std::to_string(row.line) + ")";
       if (row.fields.size() != columns.size()) {
-        ++fault_count;
-        if (faults.size() < kMostFaultsNamed)
-          faults.push_back(place + ": " + std::to_string(row.fields.size()) + " fields where the header names " +
-                           std::to_string(columns.size()));
+        fault(place + ": " + std::to_string(row.fields.size()) + " fields where the header names " +
+              std::to_string(columns.size()));
         continue;
       }
       cells.clear();
       for (std::size_t k = 0; k < columns.size(); ++k) {
         const SchemaColumn& column = table->columns[static_cast<std::size_t>(columns[k])];
         const TypedCell t = typed(column, field_width(table->name, column.name), row.fields[k]);
-        if (t.problem) {
-          ++fault_count;
-          if (faults.size() < kMostFaultsNamed)
-            faults.push_back(place + " " + column.name + " = " + sql_quoted(row.fields[k]) + ": " + *t.problem);
-        }
+        if (t.problem) fault(place + " " + column.name + " = " + sql_quoted(row.fields[k]) + ": " + *t.problem);
         cells.push_back(t.cell);
+      }
+      if (load == nullptr && !key_cells.empty()) {
+        if (const auto key = key_of(key_cells, cells)) {
+          const auto [first, added] = key_lines.try_emplace(*key, row.line);
+          if (!added) {
+            std::string named;
+            for (const char* name : unique_columns(*table)) {
+              const int c = column_index(*table, name);
+              std::string value = "its default";
+              for (std::size_t k = 0; k < columns.size(); ++k)
+                if (columns[k] == c) value = sql_quoted(row.fields[k]);
+              named += (named.empty() ? "" : ", ") + std::string(name) + " = " + value;
+            }
+            fault(place + ": " + named + " again, which line " + std::to_string(first->second) +
+                  " holds already (no two rows of " + table->name + " share it)");
+          }
+        }
       }
       if (load != nullptr) {
         load->add_row(target, cells);

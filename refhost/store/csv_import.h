@@ -5,8 +5,11 @@
 // 'nan' or 'inf'), a date is 'YYYY-MM-DD' (an empty cell is no date), a whole number is one
 // within the LONG range, a text is the cell's bytes and fits its record field. An empty cell
 // is the empty text in a text column, and no value at all in an amount or whole-number column.
-// Every bad cell is named, with its line and column, and then nothing is written; the table
-// must be empty, so that an import never adds to rows that are there.
+// The file is read strictly (refhost/store/csv_reader.h): a field that is not written as CSV
+// writes it is a fault at its line and column, and nothing after it is read. Two rows of one
+// key (the table's key; for MSP, the loan) are named by their lines. Every bad cell is named,
+// with its line and column, and then nothing is written; the table must be empty, so that an
+// import never adds to rows that are there.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +20,9 @@
 namespace cuopr::refhost {
 
 // The bad cells of a file, each as the data check names a fault:
-// "LIB (line 3) Valor = 'twelve': a text that is no number".
+// "LIB (line 3) Valor = 'twelve': a text that is no number",
+// "LIB (line 4, column 7: a quote inside a field that is not in quotes ...)",
+// "HSL (line 5): EMPLEADO = 'E01' again, which line 2 holds already (...)".
 class ImportRefused : public std::runtime_error {
 public:
   explicit ImportRefused(std::vector<std::string> faults)

@@ -54,7 +54,8 @@ struct StoreAddress {
 // anything else is a file path.
 bool is_server_uri(std::string_view location);
 
-// The location as messages show it: a URI without its password.
+// The location as messages show it: a URI without any part that may hold a password
+// (refhost/store/postgres/pg_uri.h).
 std::string shown_location(std::string_view location);
 
 // A lock that another connection held on the store for longer than the lock wait allows.

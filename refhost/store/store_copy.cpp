@@ -31,15 +31,16 @@ std::unique_ptr<StoreDump> open_dump(const std::string& location) {
 }
 
 CopyFigures copy_payroll(const std::string& from, const std::string& to) {
+  CopyFigures figures;
   {
     const std::unique_ptr<Store> source = open_store({from, true, {}, {}});
+    figures.repairs = source->repairs();
     const std::vector<SchemaGap> gaps = source->schema_gaps();
     if (!gaps.empty())
       throw LoadRefused(shown_location(from) + " is not a database of the host's schema: " + gaps.front().text());
   }
   const std::unique_ptr<StoreLoad> load = begin_load(to, LoadTarget::new_payroll);
   const std::unique_ptr<StoreDump> dump = open_dump(from);
-  CopyFigures figures;
   std::vector<Cell> row;
   for (const auto& table : schema_tables()) {
     // A source of an earlier host has no run records until its first commit: none to copy.

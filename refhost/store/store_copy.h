@@ -15,6 +15,7 @@ namespace cuopr::refhost {
 
 struct CopyFigures {
   std::vector<std::pair<std::string, std::size_t>> rows;  // by table, in the schema's order
+  std::vector<std::string> repairs;                       // what opening the source did (Store::repairs)
 };
 
 // Throws LoadRefused (the target holds data, or is no store of the schema), DumpRefused (a value

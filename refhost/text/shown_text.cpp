@@ -1,6 +1,7 @@
 #include "refhost/text/shown_text.h"
 
 #include "refhost/text/hex_text.h"
+#include "refhost/text/invisible_characters.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -11,11 +12,12 @@ std::string sql_hex(std::string_view bytes) {
   return hex_text(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), HexDigits::upper);
 }
 
-// Whether every byte shows as itself: UTF-8 without control bytes.
+// Whether every byte shows as itself: UTF-8 without control bytes or invisible characters.
 bool shows_plainly(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t n = utf8_sequence_at(s, i);
     if (n == 0 || is_control(static_cast<unsigned char>(s[i]))) return false;
+    if (n > 1 && is_invisible_character(code_point_at(s, i, n))) return false;
     i += n;
   }
   return true;
@@ -36,7 +38,8 @@ std::string cut_mark(std::size_t shown, std::size_t size) {
   return shown < size ? "... (" + std::to_string(size) + " bytes)" : std::string();
 }
 
-// \xNN for what would not show as itself; the escaped characters get a backslash before them.
+// \xNN for a byte that would not show as itself, \uNNNN for an invisible character; the escaped
+// characters get a backslash before them.
 std::string escaped(std::string_view s, std::size_t most, std::string_view escape_these, std::size_t& used) {
   std::string out;
   std::size_t i = 0;
@@ -49,6 +52,14 @@ std::string escaped(std::string_view s, std::size_t most, std::string_view escap
       continue;
     }
     if (i + n > most) break;
+    if (n > 1) {
+      const char32_t code = code_point_at(s, i, n);
+      if (is_invisible_character(code)) {
+        out += spelt_character(code);
+        i += n;
+        continue;
+      }
+    }
     if (escape_these.find(static_cast<char>(c)) != std::string_view::npos) out.push_back('\\');
     out.append(s.substr(i, n));
     i += n;

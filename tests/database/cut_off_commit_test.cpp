@@ -71,6 +71,60 @@ TEST_P(CutOffCommit, TheNextRunRollsItBackAndSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutCommit, CutOffCommit, ::testing::Bool());
 
+// Every command given the database through a link in another folder, after a commit cut off
+// on it: SQLite keeps the journal beside the link's target, and the command rolls it back
+// there, says so and reads the database as it was before that commit.
+struct ThroughALink {
+  std::string name;
+  std::vector<std::string> args;  // "LINK" stands for the link, "OUT" for a file in the scratch folder
+  bool writes = false;            // the command commits or copies: the database is not compared
+};
+
+void PrintTo(const ThroughALink& c, std::ostream* os) { *os << c.name; }
+
+class CutOffCommitThroughALink : public ::testing::TestWithParam<ThroughALink> {};
+
+TEST_P(CutOffCommitThroughALink, IsRolledBackBesideTheLinksTarget) {
+  const ThroughALink& c = GetParam();
+  const ScratchFolder f;
+  std::filesystem::create_directory(f.path("real"));
+  std::filesystem::create_directory(f.path("links"));
+  const std::string db = f.path("real/payroll.db"), link = f.path("links/link.db");
+  copy_database(demo_database(2000), db);
+  ASSERT_EQ(run_host(liquidate(db, {"--commit", "--out", "/dev/null"})).status, 0);
+  std::filesystem::create_symlink("../real/payroll.db", link);
+  const std::string before = database_state(db);
+  cut_off_a_commit(db);
+  ASSERT_FALSE(file_exists(link + "-journal"));
+
+  std::vector<std::string> args;
+  for (const auto& a : c.args) args.push_back(a == "LINK" ? link : a == "OUT" ? f.path("out") : a);
+  const CommandResult r = run_host(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("rolled back a commit that was cut off (" + db +
+                       "-journal): the database is as it was before that commit began"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(file_exists(db + "-journal"));
+  EXPECT_FALSE(file_exists(link + "-journal"));
+  EXPECT_EQ(query_text(db, "PRAGMA integrity_check"), "ok\n");
+  if (!c.writes) {
+    EXPECT_EQ(database_state(db), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, CutOffCommitThroughALink,
+    ::testing::Values(
+        ThroughALink{"liquidate", {"liquidate", "--db", "LINK", "--period", "2024-01", "--out", "OUT"}},
+        ThroughALink{
+            "liquidate_commit", {"liquidate", "--db", "LINK", "--period", "2024-01", "--out", "OUT", "--commit"}, true},
+        ThroughALink{"explain", {"explain", "--db", "LINK", "--period", "2024-01", "--employee", "E00009"}},
+        ThroughALink{"report", {"report", "--db", "LINK", "--period", "2024-01", "--out", "OUT"}},
+        ThroughALink{"copy", {"copy", "--from", "LINK", "--to", "OUT"}, true},
+        ThroughALink{"init", {"init", "--db", "LINK"}}),
+    [](const auto& param) { return param.param.name; });
+
 TEST(CutOffCommit, WhereTheRunMayNotWriteItSaysWhatToDoAndTouchesNothing) {
   const ScratchFolder f;
   const std::string folder = f.path("kept"), db = folder + "/payroll.db";

@@ -1,5 +1,7 @@
 // Reads the liquidation's CSV back: the header, then employee,loan,concept,amount per line,
-// fields in double quotes where they hold a comma, a quote or blanks at an end.
+// fields in double quotes where they hold a comma, a quote or blanks at an end, and with a
+// single quote before them where they start with a character that a spreadsheet takes for a
+// formula or with a single quote.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +19,7 @@ struct CsvRow {
 
 inline std::vector<std::string> csv_fields(const std::string& line) {
   std::vector<std::string> fields(1);
+  std::vector<bool> was_quoted(1, false);
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -31,12 +34,16 @@ inline std::vector<std::string> csv_fields(const std::string& line) {
       }
     } else if (c == '"') {
       quoted = true;
+      was_quoted.back() = true;
     } else if (c == ',') {
       fields.emplace_back();
+      was_quoted.push_back(false);
     } else {
       fields.back() += c;
     }
   }
+  for (std::size_t k = 0; k < fields.size(); ++k)
+    if (was_quoted[k] && !fields[k].empty() && fields[k].front() == '\'') fields[k].erase(0, 1);
   return fields;
 }
 

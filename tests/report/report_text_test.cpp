@@ -31,6 +31,19 @@ TEST(ShownCode, EveryByteShowsAsItselfOrSpeltOut) {
       {"A\\xc9", "A\\\\xc9", "A\\\\xc9", "A%5C%5Cxc9"},  // a backslash itself, so that it differs from the byte
       {"\xED\xA0\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80", "%5Cxed%5Cxa0%5Cx80"},  // a surrogate is no UTF-8
       {"\xC0\xAF", "\\xc0\\xaf", "\\xc0\\xaf", "%5Cxc0%5Cxaf"},                      // an overlong '/'
+      {"E\u2028"
+       "01",
+       "E\\u202801", "E\\u202801", "E%5Cu202801"},  // line separator
+      {"E\u200b"
+       "01",
+       "E\\u200b01", "E\\u200b01", "E%5Cu200b01"},  // zero width space
+      {"\u202e"
+       "10E",
+       "\\u202e10E", "\\u202e10E", "%5Cu202e10E"},  // right-to-left override
+      {"E\u2067"
+       "01\u2069",
+       "E\\u206701\\u2069", "E\\u206701\\u2069", "E%5Cu206701%5Cu2069"},  // an isolate
+      {"E\U000e0001", "E\\U000e0001", "E\\U000e0001", "E%5CU000e0001"},   // a language tag
       {"", "", "", ""},
   };
   for (const auto& c : cases) {

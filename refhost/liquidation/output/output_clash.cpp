@@ -9,6 +9,7 @@
 
 #include "refhost/liquidation/output/link_target.h"
 #include "refhost/report/report_files.h"
+#include "refhost/store/sqlite/database_files.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
@@ -94,15 +95,27 @@ struct DatabaseFile {
   FileIdentity id;
 };
 
-// The database and the files that SQLite keeps beside it, by the name given and by the name
-// that its links lead to (where SQLite puts them). A database on a server is no file here.
-std::vector<DatabaseFile> database_files(const std::string& db) {
-  std::vector<DatabaseFile> files;
-  if (is_server_uri(db)) return files;
+// The database's files as messages name them, and their paths: the database, and the files
+// that SQLite keeps beside it, by the name given, by the name that its links lead to and as
+// SQLite itself names them (beside the file it opens, every link of the path followed).
+std::vector<std::pair<std::string, std::string>> database_names(const std::string& db) {
+  std::vector<std::pair<std::string, std::string>> names;
   for (const std::string& name : {db, link_target(db)})
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-      if (const auto id = identity_of(name + suffix))
-        files.push_back({*suffix == '\0' ? "the database " + db : "the database's " + name + suffix, *id});
+      names.emplace_back(*suffix == '\0' ? "the database " + db : "the database's " + name + suffix, name + suffix);
+  const DatabaseFiles engine = refhost::database_files(db);
+  for (const std::string& path : {engine.journal, engine.wal, engine.shm})
+    names.emplace_back("the database's " + path, path);
+  return names;
+}
+
+// The files of database_names that are there or could be made. A database on a server is no
+// file here.
+std::vector<DatabaseFile> database_file_ids(const std::string& db) {
+  std::vector<DatabaseFile> files;
+  if (is_server_uri(db)) return files;
+  for (const auto& [shown, path] : database_names(db))
+    if (const auto id = identity_of(path)) files.push_back({shown, *id});
   return files;
 }
 
@@ -123,7 +136,7 @@ std::optional<std::string> output_clash(const OutputNames& n) {
   add("--clipboard", n.clipboard);
   add("--explain", n.explain);
   add("--report", n.report);
-  const auto db_files = database_files(n.db);
+  const auto db_files = database_file_ids(n.db);
   if (const auto id = identity_of_descriptor(STDOUT_FILENO)) {
     for (const auto& file : db_files)
       if (same(*id, file.id)) return "standard output is " + file.shown;
@@ -136,10 +149,8 @@ std::optional<std::string> output_clash(const OutputNames& n) {
     std::vector<std::pair<std::string, std::string>> others;  // how messages name it, its path
     for (const auto& [option, path] : {std::pair{"--out", n.out}, {"--trace", n.trace}, {"--clipboard", n.clipboard}})
       if (!path.empty()) others.emplace_back(std::string(option) + " " + path, path);
-    for (const std::string& name : {n.db, link_target(n.db)})
-      for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        others.emplace_back(*suffix == '\0' ? "the database " + n.db : "the database's " + name + suffix,
-                            name + suffix);
+    if (!is_server_uri(n.db))
+      for (auto& name : database_names(n.db)) others.push_back(std::move(name));
     for (const auto& [shown, path] : others) {
       const Place p = place_of(path);
       if (pages.known && p.known && p.device == pages.device && p.folder == pages.folder &&
@@ -162,7 +173,7 @@ std::optional<std::string> output_clash(const OutputNames& n) {
 bool standard_error_is_the_database(const std::string& db) {
   const auto id = identity_of_descriptor(STDERR_FILENO);
   if (!id) return false;
-  for (const auto& file : database_files(db))
+  for (const auto& file : database_file_ids(db))
     if (same(*id, file.id)) return true;
   return false;
 }

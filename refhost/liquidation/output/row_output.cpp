@@ -8,15 +8,21 @@
 namespace cuopr::refhost {
 namespace {
 
-// A CSV field, quoted when it holds a comma, a quote, a line break or blanks at either end.
+// A CSV text field, quoted when it holds a comma, a quote, a line break or blanks at either end.
+// A text that a spreadsheet would take for a formula (its first character '=', '+', '-', '@',
+// a tab or a carriage return) is written quoted with a single quote before it, so that it shows
+// as the text it is; a text that starts with a single quote gets one more, so that reading one
+// leading quote away gives every text back.
 void append_csv_field(std::string& out, std::string_view text) {
-  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  const bool formula_like = !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
+  bool quote = formula_like || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
   for (const char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
   if (!quote) {
     out.append(text);
     return;
   }
   out.push_back('"');
+  if (formula_like) out.push_back('\'');
   for (const char c : text) {
     if (c == '"') out.push_back('"');
     out.push_back(c);

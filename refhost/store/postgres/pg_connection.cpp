@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "refhost/store/postgres/pg_uri.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
@@ -83,9 +84,23 @@ const char* const* PgParams::values() {
 }
 
 PgConnection::PgConnection(const std::string& uri, PgSession session) : session_(std::move(session)) {
-  const char* keywords[] = {"dbname", "fallback_application_name", nullptr};
-  const char* values[] = {uri.c_str(), "cuopr-host", nullptr};
-  conn_ = PQconnectdbParams(keywords, values, 1);
+  // The host reads the URI itself and hands libpq its parameters, never the URI: libpq's own
+  // parse errors quote the URI whole, password and all.
+  std::vector<PgKeyword> parameters;
+  try {
+    parameters = uri_keywords(uri);
+  } catch (const PgUriRefused& e) {
+    throw std::runtime_error("cannot connect: " + std::string(e.what()));
+  }
+  parameters.push_back({"fallback_application_name", "cuopr-host"});
+  std::vector<const char*> keywords, values;
+  for (const auto& p : parameters) {
+    keywords.push_back(p.name.c_str());
+    values.push_back(p.value.c_str());
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
+  conn_ = PQconnectdbParams(keywords.data(), values.data(), 0);
   if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
     const std::string message = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
     PQfinish(conn_);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "refhost/store/sqlite/database_files.h"
 #include "refhost/store/sqlite/lock_holders.h"
 #include "refhost/store/sqlite/schema.sql.h"
 
@@ -80,7 +81,7 @@ int Database::on_busy(void* self, int count) {
   if (waited >= d.wait_.limit) return 0;
   if (!d.wait_told_ && waited >= kTellAfter && d.wait_.waiting) {
     d.wait_told_ = true;
-    const std::string holders = lock_holders(d.path_);
+    const std::string holders = lock_holders(database_files_of(d.db_));
     d.wait_.waiting("waiting for the lock on " + d.path_ + (holders.empty() ? "" : ", held by " + holders) +
                     ", for at most " + seconds_text(d.wait_.limit));
   }
@@ -95,7 +96,7 @@ void Database::fail(int code, const std::string& what) const {
   if (code == SQLITE_INTERRUPT || ((code == SQLITE_BUSY || code == SQLITE_LOCKED) && gave_up_))
     throw StoreGaveUp("the wait for " + path_ + " was given up");
   if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-    const std::string holders = lock_holders(path_);
+    const std::string holders = lock_holders(database_files_of(db_));
     throw StoreLocked(path_ + " stayed locked" +
                       (holders.empty() ? std::string(" by another connection") : ", held by " + holders + ",") +
                       " for longer than the " + seconds_text(wait_.limit) + " that the run waits for a lock");

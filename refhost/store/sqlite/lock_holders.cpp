@@ -70,8 +70,8 @@ int strength(const char* kind) {
 
 }  // namespace
 
-std::string lock_holders(const std::string& db_path) {
-  const FileId database = file_id(db_path), shm = file_id(db_path + "-shm");
+std::string lock_holders(const DatabaseFiles& files) {
+  const FileId database = file_id(files.database), shm = file_id(files.shm);
   if (!database.known) return {};
   std::ifstream locks("/proc/locks");
   const std::string own_pid = std::to_string(getpid());

@@ -6,11 +6,13 @@
 
 #include <string>
 
+#include "refhost/store/sqlite/database_files.h"
+
 namespace cuopr::refhost {
 
 // "process 1234 (a read transaction)", "process 1234 (a write transaction), process 77 (a read
 // transaction)"; empty when no other process holds a lock on the files (or the system does
 // not say).
-std::string lock_holders(const std::string& db_path);
+std::string lock_holders(const DatabaseFiles& files);
 
 }  // namespace cuopr::refhost

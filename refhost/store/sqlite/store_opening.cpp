@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "refhost/store/sqlite/database_files.h"
+
 namespace cuopr::refhost {
 namespace {
 
@@ -24,15 +26,12 @@ bool journal_holds_a_commit(const std::string& journal) {
   return std::memcmp(head.data(), kJournalMagic.data(), head.size()) == 0;
 }
 
-std::string folder_of(const std::string& path) {
-  const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
-
 }  // namespace
 
 std::vector<std::string> roll_back_cut_off_commit(const std::string& path, const LockWait& wait) {
-  const std::string journal = path + "-journal";
+  // Beside the file that SQLite opens, which for a link is beside the link's target.
+  const DatabaseFiles files = database_files(path);
+  const std::string& journal = files.journal;
   if (!journal_holds_a_commit(journal)) return {};
   // A journal whose writer is still at work is not hot: SQLite leaves it alone, and the read
   // below waits for that writer like any other.
@@ -48,8 +47,8 @@ std::vector<std::string> roll_back_cut_off_commit(const std::string& path, const
   } catch (const std::exception& e) {
     throw StoreUnopenable(
         path + " has the journal of a commit that was cut off (" + journal +
-        "), which must be rolled back before the database can be read; that takes write access to " + path +
-        " and its folder " + folder_of(path) + ", and this run has none (" + e.what() +
+        "), which must be rolled back before the database can be read; that takes write access to " + files.database +
+        " and its folder " + files.folder + ", and this run has none (" + e.what() +
         "). Run cuopr-host liquidate once as a user who may write there (with or without --commit, it rolls "
         "the journal back), or open the database read-write with the sqlite3 shell: sqlite3 " +
         path +
@@ -62,13 +61,14 @@ std::vector<std::string> roll_back_cut_off_commit(const std::string& path, const
 }
 
 void explain_unreadable(const std::string& path, int code, const std::exception& failure) {
-  const std::string folder = folder_of(path);
+  const DatabaseFiles files = database_files(path);
+  const std::string& folder = files.folder;
   std::error_code ignored;
-  if ((code == SQLITE_READONLY || code == SQLITE_CANTOPEN) && !fs::exists(path + "-shm", ignored) &&
+  if ((code == SQLITE_READONLY || code == SQLITE_CANTOPEN) && !fs::exists(files.shm, ignored) &&
       access(folder.c_str(), W_OK) != 0)
     throw StoreUnopenable(
-        "cannot read " + path + " (" + failure.what() + "): a database in WAL mode needs " + path +
-        "-shm beside it, which is not there, and SQLite cannot make it because this run may not write to the "
+        "cannot read " + path + " (" + failure.what() + "): a database in WAL mode needs " + files.shm +
+        " beside it, which is not there, and SQLite cannot make it because this run may not write to the "
         "folder " +
         folder + ". Let this user write to " + folder +
         ", or have a user who may write there take the database out of WAL mode: sqlite3 " + path +
