@@ -1,7 +1,7 @@
 #include "refhost/report/explain_for_report.h"
 
 #include "refhost/explain/note_index.h"
-#include "refhost/liquidation/output/loan_explanations.h"
+#include "refhost/outputs/loan_explanations.h"
 #include "refhost/report/html_text.h"
 
 namespace cuopr::refhost {

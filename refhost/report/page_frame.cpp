@@ -3,7 +3,7 @@
 #include "refhost/report/html_text.h"
 #include "refhost/report/page_script.h"
 #include "refhost/report/page_style.h"
-#include "refhost/text/sha256.h"
+#include "refhost/files/sha256.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -4,7 +4,7 @@
 #include "host/host_records.h"
 
 #include "refhost/session/date_text.h"
-#include "refhost/text/utc_time.h"
+#include "refhost/store/utc_time.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "refhost/liquidation/output/run_output.h"
+#include "refhost/outputs/run_output.h"
 #include "refhost/report/report_builder.h"
 #include "refhost/report/report_facts.h"
 #include "refhost/report/report_files.h"

@@ -9,7 +9,7 @@
 #include "refhost/report/amount_text.h"
 #include "refhost/report/html_text.h"
 #include "refhost/report/svg_charts.h"
-#include "refhost/text/sha256.h"
+#include "refhost/files/sha256.h"
 
 namespace cuopr::refhost {
 namespace {
