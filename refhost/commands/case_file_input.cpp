@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "refhost/commands/input_text.h"
 #include "refhost/commands/exit_status.h"
+#include "refhost/commands/input_text.h"
 #include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {

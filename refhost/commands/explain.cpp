@@ -8,11 +8,12 @@
 #include <stdexcept>
 
 #include "refhost/explain/loan_explanation.h"
-#include "refhost/run/checked_payroll.h"
 #include "refhost/outputs/loan_explanations.h"
+#include "refhost/run/checked_payroll.h"
 #include "refhost/run/loan_runs.h"
 #include "refhost/run/run_store.h"
 #include "refhost/session/module_loader.h"
+#include "refhost/terminal/voice.h"
 #include "refhost/text/number_literal.h"
 #include "refhost/text/sql_quote.h"
 
@@ -20,8 +21,6 @@ namespace cuopr::refhost {
 namespace {
 
 constexpr const char* kProgram = "cuopr-host explain";
-
-void say(const std::string& text) { std::cerr << kProgram << ": " << text << '\n'; }
 
 std::string loans_wanted(const ExplainOptions& o) {
   return o.loan ? "no loan N_PRESTAMO " + sql_quoted(*o.loan) + " of EMPLEADO " + sql_quoted(o.employee)
@@ -77,12 +76,15 @@ ExplainEnd run(const ExplainOptions& o) {
     return ExplainEnd::missing;
   }
 
-  LiquidationOptions check;
-  check.db_path = o.db_path;
-  check.period = o.period;
-  check.employee = o.employee;
-  check.loan = o.loan;
-  check.program = kProgram;
+  const RunSource check{.location = o.db_path,
+                        .period = o.period,
+                        .employee = o.employee,
+                        .loan = o.loan,
+                        .lock_wait = RunSource{}.lock_wait,
+                        .verify = false,
+                        .commit = false,
+                        .skip_invalid = false,
+                        .jobs = 1};
   Payroll payroll;
   std::vector<Loan> left_out;
   // Held to the end: the worker reads what it reads (on PostgreSQL its very snapshot).
@@ -110,7 +112,7 @@ ExplainEnd run(const ExplainOptions& o) {
   RunEnd end;
   try {
     const StoreAddress address = store->shared_address();
-    end = run_in_workers(payroll, entry, address, RunKeeps{true, false}, 1, results);
+    end = run_in_workers(payroll, entry, address, RunKeeps{.notes = true, .products = {}}, 1, results);
   } catch (const CallRefused& e) {
     status.clear();
     say(std::string(e.what()) + "; nothing was written");
@@ -141,6 +143,7 @@ ExplainEnd run(const ExplainOptions& o) {
 }  // namespace
 
 ExplainEnd explain(const ExplainOptions& options) {
+  speak_for(kProgram);
   try {
     return run(options);
   } catch (const StoreLocked& e) {

@@ -9,8 +9,8 @@
 #include "refhost/cases/run_case.h"
 #include "refhost/commands/case_file_input.h"
 #include "refhost/commands/commands.h"
-#include "refhost/commands/option_checks.h"
 #include "refhost/commands/explain.h"
+#include "refhost/commands/option_checks.h"
 
 namespace cuopr::refhost {
 namespace {

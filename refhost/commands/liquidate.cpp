@@ -3,35 +3,49 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "refhost/files/file_digest.h"
-#include "refhost/run/checked_payroll.h"
-#include "refhost/run/finite_rows.h"
-#include "refhost/outputs/output_clash.h"
 #include "refhost/commands/run_outputs.h"
+#include "refhost/files/file_digest.h"
+#include "refhost/outputs/output_clash.h"
 #include "refhost/outputs/run_summary.h"
 #include "refhost/outputs/standard_streams.h"
+#include "refhost/report/report_files.h"
+#include "refhost/run/checked_payroll.h"
+#include "refhost/run/finite_rows.h"
 #include "refhost/run/loan_runs.h"
 #include "refhost/run/result_collector.h"
 #include "refhost/run/run_module.h"
 #include "refhost/run/run_store.h"
-#include "refhost/terminal/interrupt.h"
-#include "refhost/terminal/status_line.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/run_results.h"
 #include "refhost/store/store.h"
-#include "refhost/text/sql_quote.h"
 #include "refhost/store/utc_time.h"
+#include "refhost/terminal/interrupt.h"
+#include "refhost/terminal/status_line.h"
+#include "refhost/terminal/voice.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
 
-void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
+// What the run reads, from the command line.
+RunSource source_of(const LiquidationOptions& o) {
+  return {.location = o.db_path,
+          .period = o.period,
+          .employee = o.employee,
+          .loan = std::nullopt,
+          .lock_wait = o.lock_wait,
+          .verify = o.verify,
+          .commit = o.commit,
+          .skip_invalid = o.skip_invalid,
+          .jobs = o.jobs};
+}
 
 std::string committed_text(const CommitCounts& c) {
   return std::to_string(c.rows_stored) + " rows in RESULTS (" + std::to_string(c.rows_replaced) +
@@ -89,8 +103,14 @@ StepEnd refuse_clashing_outputs(const LiquidationOptions& o) {
     say("standard output is closed, and the rows have nowhere else to go (--out FILE); nothing was run");
     return LiquidationEnd::clashing_outputs;
   }
-  if (const auto clash =
-          output_clash({o.db_path, o.out_path, o.trace_path, o.clipboard_path, o.explain_path, o.report_path})) {
+  const OutputNames names{.db = o.db_path,
+                          .out = o.out_path,
+                          .trace = o.trace_path,
+                          .clipboard = o.clipboard_path,
+                          .explain = o.explain_path,
+                          .report = o.report_path,
+                          .is_report_page = is_report_page_name};
+  if (const auto clash = output_clash(names)) {
     say(*clash + "; nothing was run");
     return LiquidationEnd::clashing_outputs;
   }
@@ -116,7 +136,7 @@ StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
   }
   r.check_start = std::chrono::steady_clock::now();
   try {
-    r.store = open_run_store(o);
+    r.store = open_run_store(source_of(o));
   } catch (const StoreLocked&) {
     throw;
   } catch (const StoreGaveUp&) {
@@ -129,7 +149,8 @@ StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
     return LiquidationEnd::bad_data;
   }
   try {
-    if (!r.store || !read_checked_payroll(o, *r.store, r.payroll, r.left_out)) return LiquidationEnd::bad_data;
+    if (!r.store || !read_checked_payroll(source_of(o), *r.store, r.payroll, r.left_out))
+      return LiquidationEnd::bad_data;
   } catch (const StoreLocked&) {
     throw;
   } catch (const StoreGaveUp&) {
@@ -169,10 +190,11 @@ std::optional<ReportFacts> report_facts(const LiquidationOptions& o, const RunSt
 
 // The loans, in worker processes that read what the parent's store reads until the commit.
 // Returns the seconds they took.
-double run_the_loans(const LiquidationOptions& o, const RunState& r, ResultCollector& collector, RunEnd& end) {
+double run_the_loans(const LiquidationOptions& o, const RunState& r, const RunOutputs& outputs,
+                     ResultCollector& collector, RunEnd& end) {
   // What the parent's store reads: on PostgreSQL its very snapshot.
   const StoreAddress run_address = r.store->shared_address();
-  const RunKeeps keeps{false, !o.explain_path.empty(), !o.report_path.empty()};
+  const RunKeeps keeps{.notes = false, .products = outputs.products()};
   const auto start = std::chrono::steady_clock::now();
   end = run_in_workers(r.payroll, r.module.entry, run_address, keeps, std::max(1u, o.jobs), collector);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -260,7 +282,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
   StopPrompt prompt(o.on_sql_error, status);
   ResultCollector collector(r.payroll, outputs, stored ? &*stored : nullptr, status, prompt);
   RunEnd end;
-  figures.seconds = run_the_loans(o, r, collector, end);
+  figures.seconds = run_the_loans(o, r, outputs, collector, end);
   status.clear();
   if (const StepEnd unfinished = refuse_an_unfinished_run(o, r, end, collector)) return *unfinished;
 
@@ -284,13 +306,15 @@ LiquidationEnd run(const LiquidationOptions& o) {
 }
 
 [[noreturn]] void interrupted_before_the_commit(int signal) {
-  std::cerr << "\ncuopr-host liquidate: interrupted; no output was written and nothing was committed\n";
+  std::fputs("\n", stderr);
+  say("interrupted; no output was written and nothing was committed");
   die_of(signal);
 }
 
 }  // namespace
 
 LiquidationEnd liquidate(const LiquidationOptions& options) {
+  speak_for("cuopr-host liquidate");
   catch_interrupts();
   try {
     return run(options);

@@ -37,9 +37,6 @@ struct LiquidationOptions {
   std::chrono::milliseconds lock_wait{10000};  // for a lock that another connection holds
   unsigned jobs = 1;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
-  // Only this loan of the employee, and only its data checked (explain).
-  std::optional<std::string> loan;
-  std::string program = "cuopr-host liquidate";  // names the command in messages
 };
 
 enum class LiquidationEnd {

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "refhost/commands/commands.h"
-#include "refhost/commands/option_checks.h"
 #include "refhost/commands/liquidate.h"
+#include "refhost/commands/option_checks.h"
 
 namespace cuopr::refhost {
 namespace {

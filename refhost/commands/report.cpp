@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -13,24 +14,30 @@
 #include "refhost/files/file_digest.h"
 #include "refhost/outputs/output_clash.h"
 #include "refhost/outputs/standard_streams.h"
+#include "refhost/report/amount_text.h"
+#include "refhost/report/explain_for_report.h"
+#include "refhost/report/html_text.h"
+#include "refhost/report/report_builder.h"
+#include "refhost/report/report_files.h"
+#include "refhost/report/stored_loans.h"
 #include "refhost/run/in_loan_order.h"
 #include "refhost/run/loan_runner.h"
 #include "refhost/run/loan_runs.h"
 #include "refhost/run/run_module.h"
+#include "refhost/store/store.h"
+#include "refhost/store/utc_time.h"
 #include "refhost/terminal/interrupt.h"
 #include "refhost/terminal/status_line.h"
-#include "refhost/report/amount_text.h"
-#include "refhost/report/html_text.h"
-#include "refhost/report/report_builder.h"
-#include "refhost/report/stored_loans.h"
-#include "refhost/store/store.h"
+#include "refhost/terminal/voice.h"
 #include "refhost/text/shown_text.h"
-#include "refhost/store/utc_time.h"
 
 namespace cuopr::refhost {
 namespace {
 
-void say(const std::string& text) { std::cerr << "cuopr-host report: " << text << '\n'; }
+// The one product of a loan run again: its explanation for the report.
+std::string report_explanation_of(const std::string& period, const Loan& loan, const LoanResult& result) {
+  return report_explanation_text(explain_for_report(period, loan, result));
+}
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -86,7 +93,9 @@ public:
     l.number = loan.number;
     if (loan.concept_set != kNoConceptSet) l.capital_concept = capital_[loan.concept_set];
     l.rows = &committed;
-    if (now != nullptr && now->report_explanation) l.explanation = &*now->report_explanation;
+    std::optional<ReportExplanation> why;
+    if (now != nullptr) why = report_explanation_from(now->products.at(0));
+    if (why) l.explanation = &*why;
     if (now != nullptr && !same_rows(committed, now->rows)) {
       l.finding = LoanFinding::differs_from_run;
       l.run_rows = &now->rows;
@@ -168,6 +177,7 @@ int run(const PeriodReportOptions& o) {
   names.db = o.db_path;
   names.report = o.out_path;
   names.standard_output_used = false;
+  names.is_report_page = is_report_page_name;
   if (const auto clash = output_clash(names)) {
     say(*clash + "; nothing was written");
     return kExitUsage;
@@ -280,8 +290,9 @@ int run(const PeriodReportOptions& o) {
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
   if (run_again) {
-    const RunEnd end = run_in_workers(payroll, module.entry, store->shared_address(), RunKeeps{false, false, true},
-                                      std::max(1u, o.jobs), paired);
+    const RunEnd end =
+        run_in_workers(payroll, module.entry, store->shared_address(),
+                       RunKeeps{.notes = false, .products = {report_explanation_of}}, std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
       say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
@@ -328,14 +339,17 @@ int run(const PeriodReportOptions& o) {
 }  // namespace
 
 int write_period_report(const PeriodReportOptions& options) {
+  speak_for("cuopr-host report");
   catch_interrupts();
   try {
     return run(options);
   } catch (const Interrupted& e) {
-    std::cerr << "\ncuopr-host report: interrupted; no report was written\n";
+    std::fputs("\n", stderr);
+    say("interrupted; no report was written");
     die_of(e.signal());
   } catch (const StoreGaveUp&) {
-    std::cerr << "\ncuopr-host report: interrupted; no report was written\n";
+    std::fputs("\n", stderr);
+    say("interrupted; no report was written");
     die_of(interrupt_signal());
   } catch (const StoreLocked& e) {
     say(std::string(e.what()) + "; no report was written");

@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include "refhost/outputs/loan_explanations.h"
+#include "refhost/report/explain_for_report.h"
+
 namespace cuopr::refhost {
 namespace {
 
@@ -17,19 +20,38 @@ RunOutputs::RunOutputs(const LiquidationOptions& o, const Payroll& payroll, std:
   if (!o.explain_path.empty()) explanations_ = open_run_output(o.explain_path, notes);
   if (report) report_ = std::make_unique<RunReport>(o.report_path, payroll, std::move(*report), notes);
   row_writer_.emplace(o.format, *rows_);
+  std::size_t at = 0;
+  if (explanations_) explanation_at_ = at++;
+  if (report_) report_explanation_at_ = at++;
+}
+
+std::vector<LoanProduct> RunOutputs::products() const {
+  std::vector<LoanProduct> products;
+  if (explanation_at_)
+    products.emplace_back([](const std::string& period, const Loan& loan, const LoanResult& result) {
+      return explanation_line(explanation_of_loan(period, loan, result));
+    });
+  if (report_explanation_at_)
+    products.emplace_back([](const std::string& period, const Loan& loan, const LoanResult& result) {
+      return report_explanation_text(explain_for_report(period, loan, result));
+    });
+  return products;
 }
 
 void RunOutputs::add(const Loan& loan, const LoanResult& result) {
   row_writer_->add(loan, result.rows);
   totals_.add(result.rows);
-  if (report_) report_->add(loan, result);
+  if (report_) {
+    const auto why = report_explanation_from(result.products.at(*report_explanation_at_));
+    report_->add(loan, result, why ? &*why : nullptr);
+  }
   trace_records_ += result.trace.size();
   if (trace_)
     for (const auto& record : result.trace) {
       trace_->write(record);
       trace_->write("\n");
     }
-  if (explanations_) explanations_->write(result.explanation);
+  if (explanations_) explanations_->write(result.products.at(*explanation_at_));
   for (const auto& text : result.clipboard) {
     if (clipboard_) {
       clipboard_->write(text);

@@ -15,11 +15,13 @@
 #include "refhost/outputs/run_output.h"
 #include "refhost/outputs/run_summary.h"
 #include "refhost/report/run_report.h"
+#include "refhost/run/loan_products.h"
+#include "refhost/run/result_collector.h"
 #include "refhost/store/loan_result.h"
 
 namespace cuopr::refhost {
 
-class RunOutputs {
+class RunOutputs : public LoanOutputs {
 public:
   // Opens every output (removing leftovers of earlier runs, a note for each); throws
   // std::runtime_error when one cannot be opened.
@@ -28,7 +30,10 @@ public:
              std::vector<std::string>& notes);
 
   // The next loan, in loan order. Throws when an output cannot be written.
-  void add(const Loan& loan, const LoanResult& result);
+  void add(const Loan& loan, const LoanResult& result) override;
+  // What the workers make of each loan for these outputs: its explanation, its explanation
+  // for the report.
+  std::vector<LoanProduct> products() const;
   // Before the commit: every output whole and synced in its temporary place.
   void finish();
   // From the commit on: an output that cannot be put in place is kept where it is.
@@ -54,6 +59,8 @@ private:
   std::unique_ptr<RunOutput> rows_, trace_, clipboard_, explanations_;
   std::optional<RowWriter> row_writer_;
   std::unique_ptr<RunReport> report_;
+  // Where each output's product is in a loan's products.
+  std::optional<std::size_t> explanation_at_, report_explanation_at_;
   RowTotals totals_;
   std::size_t trace_records_ = 0;
   std::size_t clipboard_texts_ = 0;

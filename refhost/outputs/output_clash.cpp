@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "refhost/outputs/link_target.h"
-#include "refhost/report/report_files.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
@@ -78,13 +77,14 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
 }
 
 // The companion pages of the report that are there now, as paths.
-std::vector<std::string> report_pages_there(const std::string& report) {
+std::vector<std::string> report_pages_there(const OutputNames& n) {
+  const std::string& report = n.report;
   std::vector<std::string> pages;
   const std::string folder = folder_of(report);
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return pages;
   while (const dirent* entry = readdir(dir))
-    if (is_report_page_name(report, entry->d_name)) pages.push_back(folder + "/" + entry->d_name);
+    if (n.is_report_page(report, entry->d_name)) pages.push_back(folder + "/" + entry->d_name);
   closedir(dir);
   return pages;
 }
@@ -143,10 +143,10 @@ std::optional<std::string> output_clash(const OutputNames& n) {
     for (const auto& [shown, path] : others) {
       const Place p = place_of(path);
       if (pages.known && p.known && p.device == pages.device && p.folder == pages.folder &&
-          is_report_page_name(n.report, p.name))
+          n.is_report_page(n.report, p.name))
         return shown + " has the name of a companion page of --report " + n.report;
     }
-    for (const auto& page : report_pages_there(n.report))
+    for (const auto& page : report_pages_there(n))
       if (const auto id = identity_of(page)) outputs.push_back({"the report's companion page " + page, *id});
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {

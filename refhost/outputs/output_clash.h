@@ -4,9 +4,10 @@
 // file that is also another output. Files are compared, not names: through links, hard links
 // and other spellings of a folder; a file that is not there yet by its folder and name.
 // Devices and pipes may be shared: nothing there is replaced. A report's companion pages are
-// checked by their names' pattern (STEM.loans-NNNN.html) in the report's folder.
+// checked by their names (as the command that makes them knows them) in the report's folder.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,9 @@ struct OutputNames {
   std::string explain;
   std::string report;                // its companion pages count as outputs too, those there and those to come
   bool standard_output_used = true;  // the rows go there when `out` is empty
+  // Whether a file name (without its folder) is that of a companion page of `report`: told by
+  // the command that makes the report.
+  std::function<bool(const std::string& report, const std::string& name)> is_report_page;
 };
 
 // What is wrong, when anything is.

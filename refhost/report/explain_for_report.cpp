@@ -31,4 +31,22 @@ std::optional<ReportExplanation> explain_for_report(const std::string& period, c
   return out;
 }
 
+// The marks in the first byte, the page's sections after it.
+std::string report_explanation_text(const std::optional<ReportExplanation>& e) {
+  if (!e) return {};
+  const auto marks = static_cast<char>(e->capped_by_balance | e->capped_by_movements << 1 | e->interest_not_due << 2);
+  return std::string(1, marks) + e->html;
+}
+
+std::optional<ReportExplanation> report_explanation_from(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  ReportExplanation e;
+  const auto marks = static_cast<unsigned char>(text[0]);
+  e.capped_by_balance = (marks & 1) != 0;
+  e.capped_by_movements = (marks & 2) != 0;
+  e.interest_not_due = (marks & 4) != 0;
+  e.html = text.substr(1);
+  return e;
+}
+
 }  // namespace cuopr::refhost

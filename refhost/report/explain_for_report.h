@@ -16,4 +16,8 @@ namespace cuopr::refhost {
 std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
                                                     const LoanResult& result);
 
+// The explanation as the text that a run carries from the worker (empty for none), and back.
+std::string report_explanation_text(const std::optional<ReportExplanation>& explanation);
+std::optional<ReportExplanation> report_explanation_from(const std::string& text);
+
 }  // namespace cuopr::refhost

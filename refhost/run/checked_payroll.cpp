@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "refhost/store/store.h"
+#include "refhost/terminal/voice.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -31,8 +32,7 @@ void keep_only_loan(PayrollRead& read, const std::string& number) {
 
 }  // namespace
 
-bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& payroll, std::vector<Loan>& left_out) {
-  auto say = [&o](const std::string& text) { std::cerr << o.program << ": " << text << '\n'; };
+bool read_checked_payroll(const RunSource& o, Store& store, Payroll& payroll, std::vector<Loan>& left_out) {
   PayrollRead read;
   {
     std::string gaps;
@@ -43,7 +43,7 @@ bool read_checked_payroll(const LiquidationOptions& o, Store& store, Payroll& pa
           (o.commit || !written_only_by_commits(gap.table)))
         gaps += (gaps.empty() ? "" : "; ") + gap.text();
     if (!gaps.empty()) {
-      say(shown_location(o.db_path) + " is not a database of the host's schema: " + gaps);
+      say(shown_location(o.location) + " is not a database of the host's schema: " + gaps);
       return false;
     }
     read = store.read_payroll({o.period, o.employee}, o.jobs);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "refhost/commands/liquidate.h"
+#include "refhost/run/run_source.h"
 #include "refhost/store/payroll.h"
 #include "refhost/store/store.h"
 
@@ -14,7 +14,6 @@ namespace cuopr::refhost {
 // From the run's store. False when the run cannot go on (bad data, or a file that is not a
 // database of the schema). Throws std::runtime_error when the database cannot be read at all
 // (StoreLocked when it stays locked).
-bool read_checked_payroll(const LiquidationOptions& options, Store& store, Payroll& payroll,
-                          std::vector<Loan>& left_out);
+bool read_checked_payroll(const RunSource& source, Store& store, Payroll& payroll, std::vector<Loan>& left_out);
 
 }  // namespace cuopr::refhost

@@ -9,13 +9,12 @@
 #include "host/host_records.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/store.h"
+#include "refhost/terminal/voice.h"
 #include "refhost/text/number_literal.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
-
-void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
 
 std::string inputs_of(HostAnswers& answers, const Payroll& p, const Loan& loan) {
   const MspRecord msp{{const_cast<std::uint8_t*>(loan.msp.data()), CUOPR_MSP_SIZE}};

@@ -91,9 +91,9 @@ RunEnd run_in_workers(const Payroll& payroll, ModuleEntry entry, const StoreAddr
       if (n <= 0) {
         // Its end: a worker that stopped short of its share says why, or its status does.
         WorkerPool::reap(w);
-        const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitEnded;
-        const bool clean = WIFEXITED(w.status) && WEXITSTATUS(w.status) == 0;
-        if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kExitRefused) {
+        const bool ended_here = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kWorkerEnded;
+        const bool clean = WIFEXITED(w.status) && WEXITSTATUS(w.status) == kWorkerDone;
+        if (WIFEXITED(w.status) && WEXITSTATUS(w.status) == kWorkerRefused) {
           if (failure.empty() && !end.ended) {
             failure = worker_name(w) + ": the module refused a call";
             failure_kind = FrameKind::refusal;

@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "refhost/run/loan_products.h"
 #include "refhost/run/loan_runner.h"
 #include "refhost/session/module_loader.h"
 #include "refhost/store/payroll.h"
@@ -36,11 +38,9 @@ struct RunEnd {
 // What a run keeps of each loan beyond its rows, trace and clipboard.
 struct RunKeeps {
   bool notes = false;  // the module's notes, to explain the loans
-  // Each loan's explanation as its JSON line, made in the worker (side by side) from the
-  // notes, which are then dropped unless `notes` keeps them.
-  bool explanations = false;
-  // Each loan's explanation for the report, made in the worker from the notes in the same way.
-  bool report_explanations = false;
+  // What the command makes of each loan in the worker (side by side) from the notes, which
+  // are then dropped unless `notes` keeps them.
+  std::vector<LoanProduct> products;
 };
 
 // Throws CallRefused when the module refused a call, std::runtime_error when a worker or the

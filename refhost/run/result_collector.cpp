@@ -4,7 +4,7 @@
 
 namespace cuopr::refhost {
 
-ResultCollector::ResultCollector(const Payroll& payroll, RunOutputs& outputs, RunResults* stored, StatusLine& status,
+ResultCollector::ResultCollector(const Payroll& payroll, LoanOutputs& outputs, RunResults* stored, StatusLine& status,
                                  StopPrompt& prompt)
     : payroll_(payroll),
       outputs_(outputs),

@@ -9,19 +9,26 @@
 #include <vector>
 
 #include "refhost/run/finite_rows.h"
-#include "refhost/commands/run_outputs.h"
 #include "refhost/run/in_loan_order.h"
 #include "refhost/run/loan_runs.h"
+#include "refhost/store/run_results.h"
 #include "refhost/terminal/status_line.h"
 #include "refhost/terminal/stop_prompt.h"
-#include "refhost/store/run_results.h"
 
 namespace cuopr::refhost {
+
+// Where a run's results go, loan by loan in loan order: the command's outputs.
+class LoanOutputs {
+public:
+  virtual ~LoanOutputs() = default;
+  // Throws when an output cannot be written.
+  virtual void add(const Loan& loan, const LoanResult& result) = 0;
+};
 
 class ResultCollector : public RunObserver {
 public:
   // `stored` may be null: nothing to commit.
-  ResultCollector(const Payroll& payroll, RunOutputs& outputs, RunResults* stored, StatusLine& status,
+  ResultCollector(const Payroll& payroll, LoanOutputs& outputs, RunResults* stored, StatusLine& status,
                   StopPrompt& prompt);
 
   // Throws when an output cannot be written.
@@ -34,7 +41,7 @@ public:
 
 private:
   const Payroll& payroll_;
-  RunOutputs& outputs_;
+  LoanOutputs& outputs_;
   RunResults* stored_;
   StatusLine& status_;
   StopPrompt& prompt_;

@@ -7,11 +7,10 @@
 #include <string>
 
 #include "refhost/terminal/interrupt.h"
+#include "refhost/terminal/voice.h"
 
 namespace cuopr::refhost {
 namespace {
-
-void say(const std::string& text) { std::cerr << "cuopr-host liquidate: " << text << '\n'; }
 
 // The readers of the data check wait side by side: each wait is said once. The workers say
 // theirs too, each line in one write so that lines do not mix.
@@ -21,23 +20,22 @@ void say_waiting(const std::string& what) {
   const std::lock_guard<std::mutex> hold(mutex);
   if (what == last) return;
   last = what;
-  const std::string line = "cuopr-host liquidate: " + what + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  say(what);
 }
 
 constexpr std::size_t kCheckLinesShown = 10;
 
 }  // namespace
 
-StoreAddress run_store_address(const LiquidationOptions& o) {
-  StoreAddress address{o.db_path, !o.commit, {}};
+StoreAddress run_store_address(const RunSource& o) {
+  StoreAddress address{o.location, !o.commit, {}};
   address.lock_wait.limit = o.lock_wait;
   address.lock_wait.give_up = [] { return interrupt_signal() != 0; };
   address.lock_wait.waiting = say_waiting;
   return address;
 }
 
-std::unique_ptr<Store> open_run_store(const LiquidationOptions& o) {
+std::unique_ptr<Store> open_run_store(const RunSource& o) {
   std::unique_ptr<Store> store = open_store(run_store_address(o));
   for (const auto& repair : store->repairs()) say(repair);
   if (!o.verify) return store;
@@ -55,15 +53,15 @@ std::unique_ptr<Store> open_run_store(const LiquidationOptions& o) {
     return nullptr;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const bool on_server = is_server_uri(o.db_path);
+  const bool on_server = is_server_uri(o.location);
   const std::string check = on_server ? "amcheck's check of its indexes" : "SQLite's integrity check";
   if (faults.empty()) {
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
-    say(check + " of " + shown_location(o.db_path) + " found no fault (" + took + ")");
+    say(check + " of " + shown_location(o.location) + " found no fault (" + took + ")");
     return store;
   }
-  say(shown_location(o.db_path) + " fails " + check +
+  say(shown_location(o.location) + " fails " + check +
       (on_server ? "; an index or its table is damaged:" : "; its file is damaged:"));
   for (std::size_t i = 0; i < faults.size() && i < kCheckLinesShown; ++i) std::cerr << "  " << faults[i] << '\n';
   if (faults.size() > kCheckLinesShown) std::cerr << "  ... and " << faults.size() - kCheckLinesShown << " more\n";

@@ -7,16 +7,16 @@
 
 #include <memory>
 
-#include "refhost/commands/liquidate.h"
+#include "refhost/run/run_source.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 
 // Read-write when the run commits.
-StoreAddress run_store_address(const LiquidationOptions& options);
+StoreAddress run_store_address(const RunSource& source);
 
 // Opens the parent's store, says what opening it repaired and, with verify, checks the file.
 // Null, after saying why, when the file fails the check. Throws as open_store does.
-std::unique_ptr<Store> open_run_store(const LiquidationOptions& options);
+std::unique_ptr<Store> open_run_store(const RunSource& source);
 
 }  // namespace cuopr::refhost

@@ -96,12 +96,8 @@ std::string encode_result(std::size_t loan, const LoanResult& r) {
     w.text(n.text);
     w.number(static_cast<std::uint8_t>(n.by_host));
   }
-  w.text(r.explanation);
-  w.number(static_cast<std::uint8_t>(r.report_explanation.has_value()));
-  if (const auto& e = r.report_explanation) {
-    w.text(e->html);
-    w.number(static_cast<std::uint8_t>(e->capped_by_balance | e->capped_by_movements << 1 | e->interest_not_due << 2));
-  }
+  w.number(static_cast<std::uint32_t>(r.products.size()));
+  for (const auto& p : r.products) w.text(p);
   return std::move(w.out);
 }
 
@@ -134,15 +130,8 @@ LoanResult decode_result(std::string_view payload, std::size_t& loan) {
     n.text = in.text();
     n.by_host = in.number<std::uint8_t>() != 0;
   }
-  r.explanation = in.text();
-  if (in.number<std::uint8_t>() != 0) {
-    ReportExplanation& e = r.report_explanation.emplace();
-    e.html = in.text();
-    const auto marks = in.number<std::uint8_t>();
-    e.capped_by_balance = (marks & 1) != 0;
-    e.capped_by_movements = (marks & 2) != 0;
-    e.interest_not_due = (marks & 4) != 0;
-  }
+  r.products.resize(in.number<std::uint32_t>());
+  for (auto& p : r.products) p = in.text();
   in.finish();
   return r;
 }

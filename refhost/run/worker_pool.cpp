@@ -17,10 +17,8 @@
 #include <stdexcept>
 
 #include "refhost/files/write_all.h"
-#include "refhost/outputs/loan_explanations.h"
 #include "refhost/run/wire.h"
 #include "refhost/terminal/interrupt.h"
-#include "refhost/report/explain_for_report.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -45,7 +43,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
   std::string pending;
   auto last_flush = std::chrono::steady_clock::now();
   auto flush = [&] {
-    if (!write_all(to_parent, pending)) _exit(1);  // the parent is gone
+    if (!write_all(to_parent, pending)) _exit(kWorkerFailed);  // the parent is gone
     pending.clear();
     last_flush = std::chrono::steady_clock::now();
   };
@@ -62,7 +60,7 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
       return n != 1 || answer != kAnswerGoOn;
     };
     LoanRunner runner(payroll, entry, store->answers(), ask_parent);
-    if (keeps.notes || keeps.explanations || keeps.report_explanations) runner.keep_notes();
+    if (keeps.notes || !keeps.products.empty()) runner.keep_notes();
     const std::size_t loans = payroll.loans.size();
     for (;;) {
       const std::size_t first = next_loan.fetch_add(run_length, std::memory_order_relaxed);
@@ -73,34 +71,32 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
         auto result = runner.run(i);
         if (!result) {
           flush();
-          _exit(kExitEnded);
+          _exit(kWorkerEnded);
         }
-        if (keeps.explanations)
-          result->explanation = explanation_line(explanation_of_loan(payroll.period.id, payroll.loans[i], *result));
-        if (keeps.report_explanations)
-          result->report_explanation = explain_for_report(payroll.period.id, payroll.loans[i], *result);
+        for (const LoanProduct& product : keeps.products)
+          result->products.push_back(product(payroll.period.id, payroll.loans[i], *result));
         if (!keeps.notes) result->notes.clear();
         append_frame(pending, FrameKind::result, encode_result(i, *result));
         if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
       }
     }
     flush();
-    _exit(0);
+    _exit(kWorkerDone);
   } catch (const StoreLocked& e) {
     pending.clear();
     append_frame(pending, FrameKind::locked, e.what());
     write_all(to_parent, pending);
-    _exit(kExitLocked);
+    _exit(kWorkerLocked);
   } catch (const CallRefused& e) {
     pending.clear();
     append_frame(pending, FrameKind::refusal, e.what());
     write_all(to_parent, pending);
-    _exit(kExitRefused);
+    _exit(kWorkerRefused);
   } catch (const std::exception& e) {
     pending.clear();
     append_frame(pending, FrameKind::failure, e.what());
     write_all(to_parent, pending);
-    _exit(1);
+    _exit(kWorkerFailed);
   }
 }
 

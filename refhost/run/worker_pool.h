@@ -16,10 +16,17 @@
 #include <string_view>
 #include <vector>
 
-#include "refhost/commands/exit_status.h"
 #include "refhost/run/loan_runs.h"
 
 namespace cuopr::refhost {
+
+// How a worker ends, as its exit status: the numbers of the program's own exit statuses for
+// the same ends (commands/exit_status.h), so that a worker's status reads as the program's.
+inline constexpr int kWorkerDone = 0;
+inline constexpr int kWorkerFailed = 1;   // it says why over its pipe, when it still can
+inline constexpr int kWorkerEnded = 4;    // the user ended the program at a stop prompt
+inline constexpr int kWorkerLocked = 7;   // a lock outlasted the lock wait
+inline constexpr int kWorkerRefused = 9;  // the module refused a call
 
 struct Worker {
   std::size_t number = 0;  // 1, 2, ... for messages

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "refhost/terminal/voice.h"
+
 namespace cuopr::refhost {
 namespace {
 
@@ -56,7 +58,7 @@ void StatusLine::clear() {
 
 void StatusLine::message(std::string_view text) {
   clear();
-  std::fprintf(stderr, "cuopr-host liquidate: %.*s\n", static_cast<int>(text.size()), text.data());
+  say(text);
   std::fflush(stderr);
 }
 
