@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "refhost/commands/commands.h"
+#include "refhost/commands/exit_status_of.h"
 #include "refhost/store/store.h"
 #include "refhost/store/store_copy.h"
 #include "refhost/store/store_dump.h"
 #include "refhost/store/store_load.h"
+#include "refhost/terminal/voice.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -18,21 +20,18 @@ struct CopyOptions {
 };
 
 int copy(const CopyOptions& o) {
+  speak_for("cuopr-host copy");
   try {
     const CopyFigures figures = copy_payroll(o.from, o.to);
     std::cout << "copied " << shown_location(o.from) << " to " << shown_location(o.to) << ":";
     for (const auto& [table, rows] : figures.rows) std::cout << ' ' << table << ' ' << rows;
     std::cout << '\n';
     return kExitOk;
-  } catch (const LoadRefused& e) {
-    std::cerr << "cuopr-host copy: " << e.what() << '\n';
-    return kExitUsage;
-  } catch (const DumpRefused& e) {
-    std::cerr << "cuopr-host copy: " << e.what() << "; nothing was copied\n";
-    return kExitBadInput;
-  } catch (const std::exception& e) {
-    std::cerr << "cuopr-host copy: " << e.what() << "; nothing was copied\n";
-    return kExitFailed;
+  } catch (...) {
+    // A refused load says already that nothing was loaded.
+    const std::exception_ptr failure = std::current_exception();
+    say(message_of(failure) + (is_failure<LoadRefused>(failure) ? "" : "; nothing was copied"));
+    return exit_status_of(failure);
   }
 }
 

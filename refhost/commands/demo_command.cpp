@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "refhost/commands/commands.h"
+#include "refhost/commands/exit_status_of.h"
 #include "refhost/commands/option_checks.h"
 #include "refhost/demo/demo_payroll.h"
 #include "refhost/store/store.h"
 #include "refhost/store/store_load.h"
+#include "refhost/terminal/voice.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -19,6 +21,7 @@ struct DemoOptions {
 };
 
 int write_demo(const DemoOptions& o) {
+  speak_for("cuopr-host demo");
   const std::string shown = shown_location(o.path);
   try {
     const std::unique_ptr<StoreLoad> load = begin_load(o.path, LoadTarget::new_payroll);
@@ -28,12 +31,11 @@ int write_demo(const DemoOptions& o) {
               << " with a salary record), " << figures.loans << " loans (" << figures.traced_loans << " traced), "
               << figures.movements << " movements; period " << kDemoPeriod << " (2024-01-01 to 2024-01-31)\n";
     return kExitOk;
-  } catch (const LoadRefused& e) {
-    std::cerr << "cuopr-host demo: " << e.what() << '\n';
-    return kExitUsage;
-  } catch (const std::exception& e) {
-    std::cerr << "cuopr-host demo: " << e.what() << "; nothing was written\n";
-    return kExitFailed;
+  } catch (...) {
+    // A refused load says already that nothing was loaded.
+    const std::exception_ptr failure = std::current_exception();
+    say(message_of(failure) + (is_failure<LoadRefused>(failure) ? "" : "; nothing was written"));
+    return exit_status_of(failure);
   }
 }
 

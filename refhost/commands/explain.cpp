@@ -7,6 +7,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "refhost/commands/exit_status.h"
+#include "refhost/commands/exit_status_of.h"
 #include "refhost/explain/loan_explanation.h"
 #include "refhost/outputs/loan_explanations.h"
 #include "refhost/run/checked_payroll.h"
@@ -63,17 +65,17 @@ bool said_non_finite_rows(const Payroll& payroll, const std::vector<LoanResult>&
   return any;
 }
 
-ExplainEnd run(const ExplainOptions& o) {
+int run(const ExplainOptions& o) {
   ModuleEntry entry = nullptr;
   try {
     entry = load_module(o.module_path.empty() ? default_module_path() : o.module_path);
   } catch (const std::exception& e) {
     say(e.what());
-    return ExplainEnd::no_module;
+    return kExitModule;
   }
   if (!is_server_uri(o.db_path) && access(o.db_path.c_str(), F_OK) != 0) {
     say("no database " + o.db_path);
-    return ExplainEnd::missing;
+    return kExitUsage;
   }
 
   const RunSource check{.location = o.db_path,
@@ -91,19 +93,19 @@ ExplainEnd run(const ExplainOptions& o) {
   std::unique_ptr<Store> store;
   try {
     store = open_run_store(check);
-    if (!store || !read_checked_payroll(check, *store, payroll, left_out)) return ExplainEnd::bad_data;
+    if (!store || !read_checked_payroll(check, *store, payroll, left_out)) return kExitBadInput;
   } catch (const StoreUnopenable& e) {
     say(e.what());
-    return ExplainEnd::missing;
+    return kExitUsage;
   } catch (const StoreLocked&) {
     throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
-    return ExplainEnd::bad_data;
+    return kExitBadInput;
   }
   if (payroll.loans.empty()) {
     say(loans_wanted(o) + " in MSP");
-    return ExplainEnd::missing;
+    return kExitUsage;
   }
 
   StatusLine status(payroll.loans.size());
@@ -116,13 +118,13 @@ ExplainEnd run(const ExplainOptions& o) {
   } catch (const CallRefused& e) {
     status.clear();
     say(std::string(e.what()) + "; nothing was written");
-    return ExplainEnd::refused;
+    return kExitRefused;
   }
   status.clear();
   if (end.ended) {
     say("ended at the stop prompt, at " + loan_name(payroll.loans[end.loan]) +
         "; nothing was written (--on-sql-error go-on explains the loan without its movements)");
-    return ExplainEnd::ended;
+    return kExitEnded;
   }
 
   std::string text;
@@ -135,23 +137,21 @@ ExplainEnd run(const ExplainOptions& o) {
   }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     say("cannot write the explanation to standard output");
-    return ExplainEnd::failed;
+    return kExitFailed;
   }
-  return said_non_finite_rows(payroll, results.all()) ? ExplainEnd::bad_data : ExplainEnd::done;
+  return said_non_finite_rows(payroll, results.all()) ? kExitBadInput : kExitOk;
 }
 
 }  // namespace
 
-ExplainEnd explain(const ExplainOptions& options) {
+int explain(const ExplainOptions& options) {
   speak_for(kProgram);
   try {
     return run(options);
-  } catch (const StoreLocked& e) {
-    say(std::string(e.what()) + "; nothing was written");
-    return ExplainEnd::locked;
-  } catch (const std::exception& e) {
-    say(e.what());
-    return ExplainEnd::failed;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    say(message_of(failure) + (exit_status_of(failure) == kExitLocked ? "; nothing was written" : ""));
+    return exit_status_of(failure);
   }
 }
 

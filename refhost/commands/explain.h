@@ -23,18 +23,7 @@ struct ExplainOptions {
   std::string module_path;  // empty: next to the program
 };
 
-enum class ExplainEnd {
-  done,
-  bad_data,   // the loan's data cannot be read, or a row is no finite number
-  missing,    // no such database file, or no such loan
-  no_module,  // the module cannot be loaded
-  ended,      // the user ended the program at a stop prompt; nothing was written
-  refused,    // the module refused the call; nothing was written
-  locked,     // a lock on the database was waited on longer than allowed
-  failed,     // the database, a worker or standard output failed
-};
-
-// Messages go to standard error.
-ExplainEnd explain(const ExplainOptions& options);
+// Messages go to standard error; the exit status (exit_status.h).
+int explain(const ExplainOptions& options);
 
 }  // namespace cuopr::refhost

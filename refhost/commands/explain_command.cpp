@@ -19,20 +19,6 @@ constexpr const char* kCaseProgram = "cuopr-host explain-case";
 const std::map<std::string, ExplanationFormat> kFormats{{"text", ExplanationFormat::text},
                                                         {"json", ExplanationFormat::json}};
 
-int exit_status(ExplainEnd end) {
-  switch (end) {
-    case ExplainEnd::done: return kExitOk;
-    case ExplainEnd::bad_data: return kExitBadInput;
-    case ExplainEnd::missing: return kExitUsage;
-    case ExplainEnd::no_module: return kExitModule;
-    case ExplainEnd::ended: return kExitEnded;
-    case ExplainEnd::refused: return kExitRefused;
-    case ExplainEnd::locked: return kExitLocked;
-    case ExplainEnd::failed: return kExitFailed;
-  }
-  return kExitFailed;
-}
-
 struct ExplainCaseOptions {
   std::string file;
   bool jsonl = false;
@@ -99,7 +85,7 @@ void add_explain_commands(CLI::App& app, int& status) {
   cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([o, loan, cmd, &status] {
     if (cmd->count("--loan") > 0) o->loan = *loan;
-    status = exit_status(explain(*o));
+    status = explain(*o);
   });
 
   auto c = std::make_shared<ExplainCaseOptions>();

@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "refhost/commands/commands.h"
+#include "refhost/commands/exit_status_of.h"
 #include "refhost/store/csv_import.h"
 #include "refhost/store/schema_tables.h"
 #include "refhost/store/store.h"
 #include "refhost/store/store_load.h"
+#include "refhost/terminal/voice.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -19,22 +21,25 @@ struct ImportOptions {
 };
 
 int import(const ImportOptions& o) {
+  speak_for("cuopr-host import");
   try {
     const std::size_t rows = import_csv(o.db, o.table, o.file);
     std::cout << "imported " << rows << " rows of " << o.file << " into " << schema_table(o.table).name << " of "
               << shown_location(o.db) << '\n';
     return kExitOk;
-  } catch (const ImportRefused& e) {
-    for (const auto& fault : e.faults()) std::cerr << "cuopr-host import: bad data: " << fault << '\n';
-    std::cerr << "cuopr-host import: " << e.what() << " in " << o.file << "; nothing was imported\n";
-    return kExitBadInput;
-  } catch (const LoadRefused& e) {
-    // The refusal says already that nothing was loaded.
-    std::cerr << "cuopr-host import: " << e.what() << '\n';
-    return kExitUsage;
-  } catch (const std::exception& e) {
-    std::cerr << "cuopr-host import: " << e.what() << "; nothing was imported\n";
-    return kExitFailed;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    try {
+      std::rethrow_exception(failure);
+    } catch (const ImportRefused& e) {
+      for (const auto& fault : e.faults()) say("bad data: " + fault);
+      say(std::string(e.what()) + " in " + o.file + "; nothing was imported");
+    } catch (const LoadRefused& e) {
+      say(e.what());  // the refusal says already that nothing was loaded
+    } catch (...) {
+      say(message_of(failure) + "; nothing was imported");
+    }
+    return exit_status_of(failure);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "refhost/commands/exit_status.h"
+#include "refhost/commands/exit_status_of.h"
 #include "refhost/commands/run_outputs.h"
 #include "refhost/files/file_digest.h"
 #include "refhost/outputs/output_clash.h"
@@ -92,16 +94,16 @@ struct RunState {
 };
 
 // Each step returns the end of the run when the run ends there.
-using StepEnd = std::optional<LiquidationEnd>;
+using StepEnd = std::optional<int>;
 
 // Before anything is opened or said: a message on a standard error that is the database would
 // write into it, and no output may be the database or another output.
 StepEnd refuse_clashing_outputs(const LiquidationOptions& o) {
   const ClosedStreams closed = hold_standard_streams();
-  if (!closed.held || standard_error_is_the_database(o.db_path)) return LiquidationEnd::clashing_outputs;
+  if (!closed.held || standard_error_is_the_database(o.db_path)) return kExitUsage;
   if (closed.output && o.out_path.empty()) {
     say("standard output is closed, and the rows have nowhere else to go (--out FILE); nothing was run");
-    return LiquidationEnd::clashing_outputs;
+    return kExitUsage;
   }
   const OutputNames names{.db = o.db_path,
                           .out = o.out_path,
@@ -112,7 +114,7 @@ StepEnd refuse_clashing_outputs(const LiquidationOptions& o) {
                           .is_report_page = is_report_page_name};
   if (const auto clash = output_clash(names)) {
     say(*clash + "; nothing was run");
-    return LiquidationEnd::clashing_outputs;
+    return kExitUsage;
   }
   return std::nullopt;
 }
@@ -122,7 +124,7 @@ StepEnd load_the_module(const LiquidationOptions& o, RunState& r) {
     r.module = load_run_module(o.module_path);
   } catch (const std::exception& e) {
     say(e.what());
-    return LiquidationEnd::no_module;
+    return kExitModule;
   }
   return std::nullopt;
 }
@@ -132,7 +134,7 @@ StepEnd load_the_module(const LiquidationOptions& o, RunState& r) {
 StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
   if (!is_server_uri(o.db_path) && access(o.db_path.c_str(), F_OK) != 0) {
     say("no database " + o.db_path);
-    return LiquidationEnd::missing_file;
+    return kExitUsage;
   }
   r.check_start = std::chrono::steady_clock::now();
   try {
@@ -143,21 +145,20 @@ StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
     throw;
   } catch (const StoreUnopenable& e) {
     say(std::string(e.what()) + "; nothing was liquidated or written");
-    return LiquidationEnd::missing_file;
+    return kExitUsage;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
-    return LiquidationEnd::bad_data;
+    return kExitBadInput;
   }
   try {
-    if (!r.store || !read_checked_payroll(source_of(o), *r.store, r.payroll, r.left_out))
-      return LiquidationEnd::bad_data;
+    if (!r.store || !read_checked_payroll(source_of(o), *r.store, r.payroll, r.left_out)) return kExitBadInput;
   } catch (const StoreLocked&) {
     throw;
   } catch (const StoreGaveUp&) {
     throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
-    return LiquidationEnd::bad_data;
+    return kExitBadInput;
   }
   return std::nullopt;
 }
@@ -173,7 +174,7 @@ StepEnd refuse_an_empty_commit(const LiquidationOptions& o, const RunState& r) {
       (o.employee ? "EMPLEADO " + sql_quoted(*o.employee) + " in " : std::string()) + "period " +
       sql_quoted(r.payroll.period.id) + " out of RESULTS and put none in (--allow-empty commits it all the " +
       "same); nothing was written and nothing was committed");
-  return LiquidationEnd::empty;
+  return kExitEmpty;
 }
 
 std::optional<ReportFacts> report_facts(const LiquidationOptions& o, const RunState& r) {
@@ -207,11 +208,11 @@ StepEnd refuse_an_unfinished_run(const LiquidationOptions&, const RunState& r, c
     say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
         std::to_string(r.payroll.loans.size()) + " (" + loan_name(r.payroll.loans[end.loan]) +
         "); no output was written and nothing was committed");
-    return LiquidationEnd::ended;
+    return kExitEnded;
   }
   if (!collector.non_finite_rows().empty()) {
     report_non_finite_rows(*r.store, r.payroll, collector.non_finite_rows());
-    return LiquidationEnd::bad_data;
+    return kExitBadInput;
   }
   return std::nullopt;
 }
@@ -227,7 +228,7 @@ StepEnd put_the_outputs_in_place(RunOutputs& outputs, const std::optional<Commit
   say((committed ? "the results were committed all the same: " + committed_text(*committed)
                  : std::string("nothing was committed")) +
       placed);
-  return LiquidationEnd::failed;
+  return kExitFailed;
 }
 
 void report_the_run(const LiquidationOptions& o, const RunState& r, const RunOutputs& outputs, const StopPrompt& prompt,
@@ -263,7 +264,7 @@ void report_the_run(const LiquidationOptions& o, const RunState& r, const RunOut
 // A run, in the order that the README gives: outputs checked, module loaded, payroll read and
 // checked, loans run with their rows written as they come, outputs synced, commit, outputs put
 // in place, summary.
-LiquidationEnd run(const LiquidationOptions& o) {
+int run(const LiquidationOptions& o) {
   RunState r;
   if (const StepEnd end = refuse_clashing_outputs(o)) return *end;
   if (const StepEnd end = load_the_module(o, r)) return *end;
@@ -302,7 +303,21 @@ LiquidationEnd run(const LiquidationOptions& o) {
   figures.left_out = r.left_out.size();
   figures.trace_records = outputs.trace_records();
   report_the_run(o, r, outputs, prompt, figures, committed, changed_during_run);
-  return r.left_out.empty() ? LiquidationEnd::done : LiquidationEnd::skipped;
+  return r.left_out.empty() ? kExitOk : kExitSkipped;
+}
+
+// What a run that failed says: nothing of it is written or committed by then.
+std::string failure_said(std::exception_ptr failure) {
+  const std::string what = message_of(failure);
+  try {
+    std::rethrow_exception(failure);
+  } catch (const StoreLocked&) {
+    return what + "; no output was written and nothing was committed (--lock-wait SECONDS waits longer)";
+  } catch (const StoreChanged&) {
+    return what + ". Nothing was committed and no output was written: run the liquidation again";
+  } catch (...) {
+    return what + "; no output was written and nothing was committed";
+  }
 }
 
 [[noreturn]] void interrupted_before_the_commit(int signal) {
@@ -313,7 +328,7 @@ LiquidationEnd run(const LiquidationOptions& o) {
 
 }  // namespace
 
-LiquidationEnd liquidate(const LiquidationOptions& options) {
+int liquidate(const LiquidationOptions& options) {
   speak_for("cuopr-host liquidate");
   catch_interrupts();
   try {
@@ -324,21 +339,10 @@ LiquidationEnd liquidate(const LiquidationOptions& options) {
   } catch (const StoreGaveUp&) {
     // A wait for a lock or a commit given up at a signal.
     interrupted_before_the_commit(interrupt_signal());
-  } catch (const StoreLocked& e) {
-    say(std::string(e.what()) + "; no output was written and nothing was committed (--lock-wait SECONDS waits longer)");
-    return LiquidationEnd::locked;
-  } catch (const StoreChanged& e) {
-    say(std::string(e.what()) + ". Nothing was committed and no output was written: run the liquidation again");
-    return LiquidationEnd::changed;
-  } catch (const StorePeriodBusy& e) {
-    say(std::string(e.what()) + "; no output was written and nothing was committed");
-    return LiquidationEnd::period_busy;
-  } catch (const CallRefused& e) {
-    say(std::string(e.what()) + "; no output was written and nothing was committed");
-    return LiquidationEnd::refused;
-  } catch (const std::exception& e) {
-    say(std::string(e.what()) + "; no output was written and nothing was committed");
-    return LiquidationEnd::failed;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    say(failure_said(failure));
+    return exit_status_of(failure);
   }
 }
 

@@ -39,24 +39,8 @@ struct LiquidationOptions {
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
 };
 
-enum class LiquidationEnd {
-  done,
-  bad_data,          // rows that cannot be read; nothing was liquidated
-  missing_file,      // the database file is not there
-  no_module,         // the module cannot be loaded
-  ended,             // the user ended the program at a stop prompt; nothing was written
-  failed,            // an output, the database or a worker failed; the message says what was written
-  clashing_outputs,  // an output is the database or another output; nothing was run
-  period_busy,       // another run is committing the period; nothing was written
-  skipped,           // done, but loans were left out for bad data (--skip-invalid)
-  empty,             // a commit of no loans, refused; nothing was written
-  refused,           // the module refused a call; nothing was written
-  locked,            // another connection's lock outlasted the lock wait; nothing was written
-  changed,           // another connection wrote to the database during the run; nothing was committed
-};
-
-// Messages and the summary go to standard error. A caught signal ends the program by that
-// signal, after the temporary files are gone.
-LiquidationEnd liquidate(const LiquidationOptions& options);
+// Messages and the summary go to standard error; the exit status (exit_status.h). A caught
+// signal ends the program by that signal, after the temporary files are gone.
+int liquidate(const LiquidationOptions& options);
 
 }  // namespace cuopr::refhost

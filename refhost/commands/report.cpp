@@ -11,6 +11,7 @@
 
 #include "host/host_records.h"
 #include "refhost/commands/exit_status.h"
+#include "refhost/commands/exit_status_of.h"
 #include "refhost/files/file_digest.h"
 #include "refhost/outputs/output_clash.h"
 #include "refhost/outputs/standard_streams.h"
@@ -336,6 +337,17 @@ int run(const PeriodReportOptions& o) {
   return kExitOk;
 }
 
+// What a report that failed says: no page of it is in place by then.
+std::string failure_said(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const StoredRowFault&) {
+    return "bad data: " + message_of(failure) + "; no report was written";
+  } catch (...) {
+    return message_of(failure) + "; no report was written";
+  }
+}
+
 }  // namespace
 
 int write_period_report(const PeriodReportOptions& options) {
@@ -351,18 +363,10 @@ int write_period_report(const PeriodReportOptions& options) {
     std::fputs("\n", stderr);
     say("interrupted; no report was written");
     die_of(interrupt_signal());
-  } catch (const StoreLocked& e) {
-    say(std::string(e.what()) + "; no report was written");
-    return kExitLocked;
-  } catch (const StoredRowFault& e) {
-    say("bad data: " + std::string(e.what()) + "; no report was written");
-    return kExitBadInput;
-  } catch (const CallRefused& e) {
-    say(std::string(e.what()) + "; no report was written");
-    return kExitRefused;
-  } catch (const std::exception& e) {
-    say(std::string(e.what()) + "; no report was written");
-    return kExitFailed;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    say(failure_said(failure));
+    return exit_status_of(failure);
   }
 }
 
