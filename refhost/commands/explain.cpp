@@ -73,7 +73,7 @@ int run(const ExplainOptions& o) {
     say(e.what());
     return kExitModule;
   }
-  if (!is_server_uri(o.db_path) && access(o.db_path.c_str(), F_OK) != 0) {
+  if (!location_is_there(o.db_path)) {
     say("no database " + o.db_path);
     return kExitUsage;
   }

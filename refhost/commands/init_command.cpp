@@ -2,78 +2,33 @@
 // real data into (docs/schema.md says what each column fills): a new SQLite file, or the
 // schema's tables in a PostgreSQL database. A file or database that holds anything else of
 // the schema's names is never touched.
-#include <sys/stat.h>
-
 #include <iostream>
 #include <memory>
 
 #include "refhost/commands/commands.h"
-#include "refhost/store/postgres/pg_init.h"
-#include "refhost/store/sqlite/database.h"
-#include "refhost/store/sqlite/schema_check.h"
-#include "refhost/store/store.h"
+#include "refhost/commands/exit_status_of.h"
+#include "refhost/store/store_init.h"
+#include "refhost/terminal/voice.h"
 
 namespace cuopr::refhost {
 namespace {
 
-int init_server_database(const std::string& uri) {
+int init_database(const std::string& location) {
+  speak_for("cuopr-host init");
   try {
-    const PgInit done = pg_init_schema(uri);
-    for (const auto& note : done.notes) std::cerr << "cuopr-host init: note: " << note << '\n';
-    if (done.outcome == PgInit::Outcome::refused) {
-      std::cerr << "cuopr-host init: " << done.message << '\n';
+    const StoreInit done = init_store(location);
+    for (const auto& note : done.notes) say("note: " + note);
+    if (done.refused) {
+      say(done.message);
       return kExitUsage;
     }
     std::cout << done.message << '\n';
     return kExitOk;
-  } catch (const std::exception& e) {
-    std::cerr << "cuopr-host init: " << e.what() << '\n';
-    return kExitFailed;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    say(message_of(failure));
+    return exit_status_of(failure);
   }
-}
-
-int init_database(const std::string& path) {
-  if (is_server_uri(path)) return init_server_database(path);
-  struct stat info {};
-  const bool exists = stat(path.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) {
-    std::cerr << "cuopr-host init: " << path << " is not a regular file; it is left as it is\n";
-    return kExitUsage;
-  }
-  if (exists && info.st_size > 0) {
-    // Looked at read-only first: a file that is not ours must stay exactly as it is.
-    std::vector<SchemaGap> missing;
-    bool empty_database = false;
-    try {
-      Database db(path, false, true);
-      empty_database = has_no_schema_objects(db);
-      missing = schema_gaps(db);
-    } catch (const std::exception& e) {
-      std::cerr << "cuopr-host init: " << path << " is not empty and cannot be read as a database (" << e.what()
-                << "); it is left as it is\n";
-      return kExitUsage;
-    }
-    if (missing.empty()) {
-      std::cout << path << " already holds the host's schema; nothing changed\n";
-      return kExitOk;
-    }
-    if (!empty_database) {
-      std::cerr << "cuopr-host init: " << path << " is not empty and is not a database of the host's schema ("
-                << missing.front().text() << (missing.size() > 1 ? "; and more" : "") << "); it is left as it is\n";
-      return kExitUsage;
-    }
-  }
-  try {
-    Database db(path, true);
-    db.exec("BEGIN");
-    create_schema(db);
-    db.exec("COMMIT");
-  } catch (const std::exception& e) {
-    std::cerr << "cuopr-host init: " << e.what() << '\n';
-    return kExitFailed;
-  }
-  std::cout << "created the host's schema in " << path << '\n';
-  return kExitOk;
 }
 
 }  // namespace

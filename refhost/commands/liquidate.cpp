@@ -132,7 +132,7 @@ StepEnd load_the_module(const LiquidationOptions& o, RunState& r) {
 // Opens the run's store, which the parent holds to the commit, and reads and checks every row
 // that the run will read.
 StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
-  if (!is_server_uri(o.db_path) && access(o.db_path.c_str(), F_OK) != 0) {
+  if (!location_is_there(o.db_path)) {
     say("no database " + o.db_path);
     return kExitUsage;
   }

@@ -98,11 +98,12 @@ struct DatabaseFile {
 // that its links lead to (where SQLite puts them). A database on a server is no file here.
 std::vector<DatabaseFile> database_files(const std::string& db) {
   std::vector<DatabaseFile> files;
-  if (is_server_uri(db)) return files;
+  const std::vector<std::string> endings = location_file_endings(db);
+  if (endings.empty()) return files;
   for (const std::string& name : {db, link_target(db)})
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-      if (const auto id = identity_of(name + suffix))
-        files.push_back({*suffix == '\0' ? "the database " + db : "the database's " + name + suffix, *id});
+    for (const std::string& ending : endings)
+      if (const auto id = identity_of(name + ending))
+        files.push_back({ending.empty() ? "the database " + db : "the database's " + name + ending, *id});
   return files;
 }
 
@@ -137,9 +138,8 @@ std::optional<std::string> output_clash(const OutputNames& n) {
     for (const auto& [option, path] : {std::pair{"--out", n.out}, {"--trace", n.trace}, {"--clipboard", n.clipboard}})
       if (!path.empty()) others.emplace_back(std::string(option) + " " + path, path);
     for (const std::string& name : {n.db, link_target(n.db)})
-      for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        others.emplace_back(*suffix == '\0' ? "the database " + n.db : "the database's " + name + suffix,
-                            name + suffix);
+      for (const std::string& ending : location_file_endings(n.db))
+        others.emplace_back(ending.empty() ? "the database " + n.db : "the database's " + name + ending, name + ending);
     for (const auto& [shown, path] : others) {
       const Place p = place_of(path);
       if (pages.known && p.known && p.device == pages.device && p.folder == pages.folder &&

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "refhost/text/json_text.h"
+#include "refhost/text/number_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -25,15 +26,7 @@ void append_csv_field(std::string& out, std::string_view text) {
 }
 
 // The shortest text that reads back to the same double ("inf", "-inf", "nan" where not finite).
-void append_amount(std::string& out, double amount) {
-  if (std::isnan(amount)) {
-    out.append("nan");
-    return;
-  }
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, amount);
-  out.append(buffer, ec == std::errc{} ? end : buffer);
-}
+void append_amount(std::string& out, double amount) { append_number(out, amount, kRowSpelling); }
 
 // The JSON texts of a row object's values are those of the whole object's dump.
 std::string json_text(const nlohmann::ordered_json& value) { return dump_json(value, -1); }

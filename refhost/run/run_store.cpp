@@ -53,16 +53,15 @@ std::unique_ptr<Store> open_run_store(const RunSource& o) {
     return nullptr;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const bool on_server = is_server_uri(o.location);
-  const std::string check = on_server ? "amcheck's check of its indexes" : "SQLite's integrity check";
+  const VerifyWords words = verify_words(o.location);
+  const std::string& check = words.check;
   if (faults.empty()) {
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
     say(check + " of " + shown_location(o.location) + " found no fault (" + took + ")");
     return store;
   }
-  say(shown_location(o.location) + " fails " + check +
-      (on_server ? "; an index or its table is damaged:" : "; its file is damaged:"));
+  say(shown_location(o.location) + " fails " + check + "; " + words.damage + ":");
   for (std::size_t i = 0; i < faults.size() && i < kCheckLinesShown; ++i) std::cerr << "  " << faults[i] << '\n';
   if (faults.size() > kCheckLinesShown) std::cerr << "  ... and " << faults.size() - kCheckLinesShown << " more\n";
   say("nothing was liquidated or written");

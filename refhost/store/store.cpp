@@ -1,5 +1,7 @@
 #include "refhost/store/store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -60,6 +62,20 @@ std::unique_ptr<Store> open_store(const StoreAddress& address) {
 std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target) {
   if (is_server_uri(location)) return begin_pg_load(location, target);
   return begin_sqlite_load(location, target);
+}
+
+bool location_is_there(const std::string& location) {
+  return is_server_uri(location) || access(location.c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> location_file_endings(std::string_view location) {
+  if (is_server_uri(location)) return {};
+  return {"", "-journal", "-wal", "-shm"};
+}
+
+VerifyWords verify_words(std::string_view location) {
+  if (is_server_uri(location)) return {"amcheck's check of its indexes", "an index or its table is damaged"};
+  return {"SQLite's integrity check", "its file is damaged"};
 }
 
 bool written_only_by_commits(std::string_view table) {
