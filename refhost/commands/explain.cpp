@@ -73,12 +73,12 @@ int run(const ExplainOptions& o) {
     say(e.what());
     return kExitModule;
   }
-  if (!location_is_there(o.db_path)) {
-    say("no database " + o.db_path);
+  if (!location_is_there(o.location)) {
+    say("no database " + o.location);
     return kExitUsage;
   }
 
-  const RunSource check{.location = o.db_path,
+  const RunSource check{.location = o.location,
                         .period = o.period,
                         .employee = o.employee,
                         .loan = o.loan,

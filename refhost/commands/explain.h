@@ -14,7 +14,7 @@ namespace cuopr::refhost {
 enum class ExplanationFormat { text, json };
 
 struct ExplainOptions {
-  std::string db_path;
+  std::string location;  // the database: an SQLite file, or a postgresql:// URI
   std::string period;
   std::string employee;
   std::optional<std::string> loan;  // none: every loan of the employee

@@ -73,7 +73,7 @@ void add_explain_commands(CLI::App& app, int& status) {
   auto loan = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand(
       "explain", "Explain a loan of a payroll period: every value and rule that decided its rows, from the module");
-  cmd->add_option("--db", o->db_path, "The host's database: an SQLite file, or a postgresql:// URI")->required();
+  cmd->add_option("--db", o->location, "The host's database: an SQLite file, or a postgresql:// URI")->required();
   cmd->add_option("--period", o->period, "The payroll period (CPR.PERIODO)")->required();
   cmd->add_option("--employee", o->employee, "The employee (MSP.EMPLEADO)")->required();
   cmd->add_option("--loan", *loan, "The loan (MSP.N_PRESTAMO); every loan of the employee when not given");

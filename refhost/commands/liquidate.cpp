@@ -38,7 +38,7 @@ namespace {
 
 // What the run reads, from the command line.
 RunSource source_of(const LiquidationOptions& o) {
-  return {.location = o.db_path,
+  return {.location = o.location,
           .period = o.period,
           .employee = o.employee,
           .loan = std::nullopt,
@@ -100,12 +100,12 @@ using StepEnd = std::optional<int>;
 // write into it, and no output may be the database or another output.
 StepEnd refuse_clashing_outputs(const LiquidationOptions& o) {
   const ClosedStreams closed = hold_standard_streams();
-  if (!closed.held || standard_error_is_the_database(o.db_path)) return kExitUsage;
+  if (!closed.held || standard_error_is_the_database(o.location)) return kExitUsage;
   if (closed.output && o.out_path.empty()) {
     say("standard output is closed, and the rows have nowhere else to go (--out FILE); nothing was run");
     return kExitUsage;
   }
-  const OutputNames names{.db = o.db_path,
+  const OutputNames names{.db = o.location,
                           .out = o.out_path,
                           .trace = o.trace_path,
                           .clipboard = o.clipboard_path,
@@ -132,8 +132,8 @@ StepEnd load_the_module(const LiquidationOptions& o, RunState& r) {
 // Opens the run's store, which the parent holds to the commit, and reads and checks every row
 // that the run will read.
 StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
-  if (!location_is_there(o.db_path)) {
-    say("no database " + o.db_path);
+  if (!location_is_there(o.location)) {
+    say("no database " + o.location);
     return kExitUsage;
   }
   r.check_start = std::chrono::steady_clock::now();
@@ -257,7 +257,7 @@ void report_the_run(const LiquidationOptions& o, const RunState& r, const RunOut
     std::cerr << "  the " << r.left_out.size() << " loans left out keep their " << committed->rows_kept
               << " rows of the period in RESULTS and their F_Ult_Int / Per_I as they were\n";
   if (changed_during_run)
-    std::cerr << "  another connection wrote to " << shown_location(o.db_path)
+    std::cerr << "  another connection wrote to " << shown_location(o.location)
               << " during the run: the rows may mix the data as they were before and after\n";
 }
 

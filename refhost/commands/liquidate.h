@@ -20,7 +20,7 @@
 namespace cuopr::refhost {
 
 struct LiquidationOptions {
-  std::string db_path;
+  std::string location;  // the database: an SQLite file, or a postgresql:// URI
   std::string period;
   std::optional<std::string> employee;
   RowFormat format = RowFormat::csv;

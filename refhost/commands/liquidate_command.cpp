@@ -1,6 +1,6 @@
-// cuopr-host liquidate: liquidates a payroll period of an SQLite database through the
-// module's export and writes its rows (CSV or JSON), its trace and, with --commit, the
-// results table.
+// cuopr-host liquidate: liquidates a payroll period of the host's database (SQLite or
+// PostgreSQL) through the module's export and writes its rows (CSV or JSON), its trace and,
+// with --commit, the results table.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -16,7 +16,7 @@ void add_liquidate_command(CLI::App& app, int& status) {
   auto employee = std::make_shared<std::string>();
   CLI::App* cmd =
       app.add_subcommand("liquidate", "Liquidate a payroll period: call CUOPR@F for every loan of the database");
-  add_run_options(*cmd, {o->db_path, o->period, o->jobs, o->on_sql_error, o->module_path, o->lock_wait},
+  add_run_options(*cmd, {o->location, o->period, o->jobs, o->on_sql_error, o->module_path, o->lock_wait},
                   {.period = "The payroll period (CPR.PERIODO)",
                    .jobs = "Worker processes, each taking runs of loans as it is free"});
   cmd->add_option("--employee", *employee, "Only this employee's loans (MSP.EMPLEADO)");

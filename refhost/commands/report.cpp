@@ -160,7 +160,7 @@ std::string known_periods(const std::vector<std::string>& periods) {
 
 // Read-only; a wait for another connection's lock is bounded, said, and given up at Ctrl-C.
 StoreAddress report_store_address(const PeriodReportOptions& o) {
-  StoreAddress address{o.db_path, true, {}};
+  StoreAddress address{.location = o.location, .read_only = true, .snapshot = {}, .lock_wait = {}};
   address.lock_wait.limit = o.lock_wait;
   address.lock_wait.give_up = [] { return interrupt_signal() != 0; };
   address.lock_wait.waiting = [](const std::string& what) {
@@ -173,9 +173,9 @@ StoreAddress report_store_address(const PeriodReportOptions& o) {
 
 int run(const PeriodReportOptions& o) {
   const ClosedStreams closed = hold_standard_streams();
-  if (!closed.held || standard_error_is_the_database(o.db_path)) return kExitUsage;
+  if (!closed.held || standard_error_is_the_database(o.location)) return kExitUsage;
   OutputNames names;
-  names.db = o.db_path;
+  names.db = o.location;
   names.report = o.out_path;
   names.standard_output_used = false;
   names.is_report_page = is_report_page_name;
@@ -190,8 +190,8 @@ int run(const PeriodReportOptions& o) {
     say(e.what());
     return kExitModule;
   }
-  if (!location_is_there(o.db_path)) {
-    say("no database " + o.db_path);
+  if (!location_is_there(o.location)) {
+    say("no database " + o.location);
     return kExitUsage;
   }
 
@@ -208,7 +208,7 @@ int run(const PeriodReportOptions& o) {
     if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()))
       gaps += (gaps.empty() ? "" : "; ") + gap.text();
   if (!gaps.empty()) {
-    say(shown_location(o.db_path) + " is not a database of the host's schema: " + gaps);
+    say(shown_location(o.location) + " is not a database of the host's schema: " + gaps);
     return kExitBadInput;
   }
 

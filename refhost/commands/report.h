@@ -13,7 +13,7 @@
 namespace cuopr::refhost {
 
 struct PeriodReportOptions {
-  std::string db_path;
+  std::string location;  // the database: an SQLite file, or a postgresql:// URI
   std::string period;
   std::string out_path;
   std::optional<std::string> compare;  // another period, whose totals stand beside these
@@ -23,7 +23,7 @@ struct PeriodReportOptions {
   std::chrono::milliseconds lock_wait{10000};  // for a lock that another connection holds
 };
 
-// Messages go to standard error. Returns the exit status (refhost/exit_status.h).
+// Messages go to standard error. Returns the exit status (exit_status.h).
 int write_period_report(const PeriodReportOptions& options);
 
 }  // namespace cuopr::refhost

@@ -16,7 +16,7 @@ void add_report_command(CLI::App& app, int& status) {
   auto o = std::make_shared<PeriodReportOptions>();
   auto compare = std::make_shared<std::string>();
   CLI::App* cmd = app.add_subcommand("report", "Write the HTML report of a committed payroll period");
-  add_run_options(*cmd, {o->db_path, o->period, o->jobs, o->on_sql_error, o->module_path, o->lock_wait},
+  add_run_options(*cmd, {o->location, o->period, o->jobs, o->on_sql_error, o->module_path, o->lock_wait},
                   {.period = "The committed period (RESULTS.PERIODO)",
                    .jobs = "Worker processes that run the loans again to explain them"});
   cmd->add_option("--out", o->out_path, "The report's file (companion pages go beside it)")->required();

@@ -28,7 +28,7 @@ constexpr std::size_t kCheckLinesShown = 10;
 }  // namespace
 
 StoreAddress run_store_address(const RunSource& o) {
-  StoreAddress address{o.location, !o.commit, {}};
+  StoreAddress address{.location = o.location, .read_only = !o.commit, .snapshot = {}, .lock_wait = {}};
   address.lock_wait.limit = o.lock_wait;
   address.lock_wait.give_up = [] { return interrupt_signal() != 0; };
   address.lock_wait.waiting = say_waiting;

@@ -1,4 +1,4 @@
-// The store of a liquidation. The parent opens its store before anything is read and holds
+// The store of a run. The parent opens its store before anything is read and holds
 // it until the commit, which goes through it: the commit is thus compared with the data as
 // they were before the first read. The run's processes open theirs, read-only, from the same
 // address. Every wait for another connection's lock is bounded by the run's lock wait, said

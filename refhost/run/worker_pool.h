@@ -1,4 +1,4 @@
-// The worker processes of a liquidation: each forked with its own connection to the store, host
+// The worker processes of a run: each forked with its own connection to the store, host
 // session and result queue. The workers take the loans in runs of consecutive loans from a
 // counter that they share, each its next run as soon as it is done with one, so that a worker
 // on a slower processor takes fewer. A worker reports each loan's result to the parent over a

@@ -32,7 +32,8 @@ StoreInit init_database_file(const std::string& path) {
     } catch (const std::exception& e) {
       return refused(path + " is not empty and cannot be read as a database (" + e.what() + "); it is left as it is");
     }
-    if (missing.empty()) return {.refused = false, .message = path + " already holds the host's schema; nothing changed", .notes = {}};
+    if (missing.empty())
+      return {.refused = false, .message = path + " already holds the host's schema; nothing changed", .notes = {}};
     if (!empty_database)
       return refused(path + " is not empty and is not a database of the host's schema (" + missing.front().text() +
                      (missing.size() > 1 ? "; and more" : "") + "); it is left as it is");
