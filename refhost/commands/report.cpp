@@ -171,7 +171,21 @@ StoreAddress report_store_address(const PeriodReportOptions& o) {
   return address;
 }
 
-int run(const PeriodReportOptions& o) {
+// What a report has made so far, step by step.
+struct ReportState {
+  RunModule module;
+  std::unique_ptr<Store> store;
+  ReportFacts facts;
+  Payroll payroll;
+  bool run_again = true;  // today's loans are run again to explain them
+};
+
+// Each step returns the exit status when the report ends there.
+using StepEnd = std::optional<int>;
+
+// Before anything is opened or said: no message into a standard error that is the database,
+// no report that is the database.
+StepEnd refuse_clashing_outputs(const PeriodReportOptions& o) {
   const ClosedStreams closed = hold_standard_streams();
   if (!closed.held || standard_error_is_the_database(o.location)) return kExitUsage;
   OutputNames names;
@@ -183,39 +197,50 @@ int run(const PeriodReportOptions& o) {
     say(*clash + "; nothing was written");
     return kExitUsage;
   }
-  RunModule module;
+  return std::nullopt;
+}
+
+StepEnd load_the_module(const PeriodReportOptions& o, ReportState& r) {
   try {
-    module = load_run_module(o.module_path);
+    r.module = load_run_module(o.module_path);
   } catch (const std::exception& e) {
     say(e.what());
     return kExitModule;
   }
+  return std::nullopt;
+}
+
+// Read-only, and of the host's schema (a table LIB missing is the stop prompt's to handle).
+StepEnd open_the_store(const PeriodReportOptions& o, ReportState& r) {
   if (!location_is_there(o.location)) {
     say("no database " + o.location);
     return kExitUsage;
   }
-
   const StoreAddress address = report_store_address(o);
-  std::unique_ptr<Store> store;
   try {
-    store = open_store(address);
+    r.store = open_store(address);
   } catch (const StoreUnopenable& e) {
     say(std::string(e.what()) + "; no report was written");
     return kExitUsage;
   }
   std::string gaps;
-  for (const auto& gap : store->schema_gaps())
+  for (const auto& gap : r.store->schema_gaps())
     if (!(gap.table == "LIB" && gap.column.empty() && gap.problem.empty()))
       gaps += (gaps.empty() ? "" : "; ") + gap.text();
   if (!gaps.empty()) {
     say(shown_location(o.location) + " is not a database of the host's schema: " + gaps);
     return kExitBadInput;
   }
+  return std::nullopt;
+}
 
-  ReportFacts facts;
-  const std::optional<PeriodHeading> heading = store->read_period_heading(o.period);
-  const std::vector<std::string> periods = store->stored_periods();
-  facts.runs = store->read_run_records(o.period);
+// The period's heading, its commits and the period compared with, from the store.
+StepEnd read_the_committed_period(const PeriodReportOptions& o, ReportState& r) {
+  Store& store = *r.store;
+  ReportFacts& facts = r.facts;
+  const std::optional<PeriodHeading> heading = store.read_period_heading(o.period);
+  const std::vector<std::string> periods = store.stored_periods();
+  facts.runs = store.read_run_records(o.period);
   if (!has_results(periods, o.period) && facts.runs.empty()) {
     if (!heading)
       say("no period " + sql_text_shown(o.period) + ": CPR holds no such period and RESULTS no rows of it (" +
@@ -227,12 +252,12 @@ int run(const PeriodReportOptions& o) {
     return kExitUsage;
   }
   if (o.compare) {
-    if (!has_results(periods, *o.compare) && store->read_run_records(*o.compare).empty()) {
+    if (!has_results(periods, *o.compare) && store.read_run_records(*o.compare).empty()) {
       say("no committed results of period " + sql_text_shown(*o.compare) + " to compare with (" +
           known_periods(periods) + ")");
       return kExitUsage;
     }
-    facts.compared = ComparedPeriod{*o.compare, stored_totals(*store, *o.compare)};
+    facts.compared = ComparedPeriod{*o.compare, stored_totals(store, *o.compare)};
   }
   facts.period = heading.value_or(PeriodHeading{o.period, {}, {}, {}});
   facts.period_in_cpr = heading.has_value();
@@ -246,15 +271,18 @@ int run(const PeriodReportOptions& o) {
   } else {
     facts.liquidated_at = "not recorded";
   }
+  return std::nullopt;
+}
 
-  // Today's loans, run again when their data still passes the check.
-  Payroll payroll;
-  bool run_again = true;
+// Today's loans, to be run again when their data still passes the check.
+void read_todays_loans(const PeriodReportOptions& o, ReportState& r) {
+  Store& store = *r.store;
+  ReportFacts& facts = r.facts;
   try {
-    PayrollRead read = store->read_payroll({o.period, std::nullopt}, o.jobs);
-    if (read.faults.empty()) store->check_related_rows(read.payroll, read.faults, o.jobs);
+    PayrollRead read = store.read_payroll({o.period, std::nullopt}, o.jobs);
+    if (read.faults.empty()) store.check_related_rows(read.payroll, read.faults, o.jobs);
     if (!read.faults.empty()) {
-      run_again = false;
+      r.run_again = false;
       const std::string first = describe(read.faults.front());
       const std::size_t n = read.faults.size();
       const std::string faults = std::to_string(n) + (n == 1 ? " fault" : " faults");
@@ -263,36 +291,40 @@ int run(const PeriodReportOptions& o) {
       facts.notes_html.push_back("Today's data does not pass the check (" + faults + "; the first: " + escaped(first) +
                                  "), so the loans were not run again: the rows are those committed, unexplained.");
     }
-    payroll = std::move(read.payroll);
+    r.payroll = std::move(read.payroll);
   } catch (const std::exception& e) {
     say(std::string("cannot read today's loans: ") + e.what() + "; the rows in RESULTS are reported as they are");
     facts.notes_html.push_back("Today's loans cannot be read (" + escaped(e.what()) +
                                "): the rows are those committed, unexplained.");
-    payroll = Payroll{};
-    run_again = false;
+    r.payroll = Payroll{};
+    r.run_again = false;
   }
   // Paired with RESULTS in key order; two loans of one key (a fault of the data) pair once.
+  const Payroll& payroll = r.payroll;
   for (std::size_t i = 1; i < payroll.loans.size(); ++i)
     if (key_before(payroll.loans[i].employee, payroll.loans[i].number, payroll.loans[i - 1].employee,
                    payroll.loans[i - 1].number))
       throw std::runtime_error("MSP's loans do not come in the order of their keys");
-  if (run_again && !facts.runs.empty() && facts.runs.back().module_sha256 != module.file.sha256)
+  if (r.run_again && !facts.runs.empty() && facts.runs.back().module_sha256 != r.module.file.sha256)
     facts.notes_html.push_back("The rows were committed with the module of SHA-256 " +
                                escaped(facts.runs.back().module_sha256) + "; the explanations are of " +
-                               escaped(module.file.path) + " (SHA-256 " + module.file.sha256 +
+                               escaped(r.module.file.path) + " (SHA-256 " + r.module.file.sha256 +
                                "), run on today's data.");
+}
 
-  std::vector<std::string> notes;
-  ReportFiles files(o.out_path, notes);
-  for (const auto& note : notes) say(note);
-  ReportBuilder builder(files);
-  StoredLoans stored(store->read_stored_rows(o.period));
+// Today's loans run again (or not), paired with RESULTS, and the pages written in their
+// temporary places.
+StepEnd write_the_pages(const PeriodReportOptions& o, ReportState& r, ReportFiles& files, ReportBuilder& builder,
+                        std::size_t& differing) {
+  const Payroll& payroll = r.payroll;
+  ReportFacts& facts = r.facts;
+  StoredLoans stored(r.store->read_stored_rows(o.period));
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
-  if (run_again) {
+  if (r.run_again) {
     const RunEnd end =
-        run_in_workers(payroll, module.entry, store->shared_address(),
+        run_in_workers(payroll, r.module.entry, r.store->shared_address(),
                        RunKeeps{.notes = false, .products = {report_explanation_of}}, std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
@@ -312,13 +344,18 @@ int run(const PeriodReportOptions& o) {
   if (paired.not_in_msp() > 0)
     facts.notes_html.push_back(count_shown(paired.not_in_msp()) +
                                " loans of RESULTS are no longer in MSP; their committed rows are shown unexplained.");
-  facts.unexplained_html = !run_again                ? "they were not run again (see above)"
+  facts.unexplained_html = !r.run_again              ? "they were not run again (see above)"
                            : paired.not_in_msp() > 0 ? "MSP no longer holds them, or the module made no notes"
                                                      : "the module made no notes of its steps for them";
   builder.finish(facts);
   check_interrupt();
-
   for (RunOutput* output : files.all()) output->finish();
+  differing = paired.differing();
+  return std::nullopt;
+}
+
+// Each page renamed into place, also when one before it failed.
+StepEnd put_the_pages_in_place(ReportFiles& files) {
   bool placed = true;
   for (RunOutput* output : files.all()) {
     try {
@@ -328,12 +365,30 @@ int run(const PeriodReportOptions& o) {
       placed = false;
     }
   }
-  if (!placed) return kExitFailed;
+  return placed ? StepEnd{} : StepEnd{kExitFailed};
+}
+
+// A report, in its order: outputs checked, module loaded, store opened, the committed period
+// read, today's loans read and run again, the pages written and put in place, the summary.
+int run(const PeriodReportOptions& o) {
+  ReportState r;
+  if (const StepEnd end = refuse_clashing_outputs(o)) return *end;
+  if (const StepEnd end = load_the_module(o, r)) return *end;
+  if (const StepEnd end = open_the_store(o, r)) return *end;
+  if (const StepEnd end = read_the_committed_period(o, r)) return *end;
+  read_todays_loans(o, r);
+
+  std::vector<std::string> notes;
+  ReportFiles files(o.out_path, notes);
+  for (const auto& note : notes) say(note);
+  ReportBuilder builder(files);
+  std::size_t differing = 0;
+  if (const StepEnd end = write_the_pages(o, r, files, builder, differing)) return *end;
+  if (const StepEnd end = put_the_pages_in_place(files)) return *end;
   std::cerr << "report of period " << shown_message(o.period) << ": " << builder.loans() << " loans";
   if (files.pages() > 0) std::cerr << " (on " << files.pages() << " companion pages beside it)";
   std::cerr << ", " << o.out_path << '\n';
-  if (paired.differing() > 0)
-    std::cerr << "  " << paired.differing() << " loans give other rows on today's data than those committed\n";
+  if (differing > 0) std::cerr << "  " << differing << " loans give other rows on today's data than those committed\n";
   return kExitOk;
 }
 
