@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source of the reference host includes a layer above its own, or a layer beside
 # it: each folder of refhost/ uses only itself and the layers below it, so that no include
-# points up and the layers have no cycle. docs/architecture.md says what each layer is.
+# points up and the layers have no cycle; and when a store engine is named outside the store.
+# docs/architecture.md says what each layer is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,5 +47,12 @@ for file in $(find refhost -name '*.h' -o -name '*.cpp' | sort); do
     fi
   done < <(grep -n '^#include "refhost/' "$file" || true)
 done
-if [ "$status" -eq 0 ]; then echo "layers: every include points down"; fi
+# The engine of a location is named only inside store/ (the cases run on an in-memory SQLite
+# database of the schema, and so name SQLite too).
+while IFS= read -r hit; do
+  echo "$hit: an engine of the store named outside store/"
+  status=1
+done < <(grep -rnE '#include "refhost/store/(sqlite|postgres)/|is_server_uri' refhost --include='*.h' --include='*.cpp' |
+  grep -vE '^refhost/(store|cases)/' || true)
+if [ "$status" -eq 0 ]; then echo "layers: every include points down; the engines are named only in the store"; fi
 exit "$status"
