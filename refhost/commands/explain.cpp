@@ -150,7 +150,7 @@ int explain(const ExplainOptions& options) {
     return run(options);
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    say(message_of(failure) + (exit_status_of(failure) == kExitLocked ? "; nothing was written" : ""));
+    say(message_of(failure) + (is_failure<StoreLocked>(failure) ? "; nothing was written" : ""));
     return exit_status_of(failure);
   }
 }
