@@ -9,6 +9,9 @@ bash scripts/install-deps.sh
 echo "== layout (clang-format)"
 bash scripts/format.sh --check
 
+echo "== layers of the reference host (no include points up)"
+bash scripts/check-layers.sh
+
 # The machine reports more processors than it has cores to spare; CUOPR_JOBS overrides.
 jobs=${CUOPR_JOBS:-4}
 for preset in default sanitize; do

@@ -5,7 +5,7 @@
 
 #include "host/calendar.h"
 #include "host/storage_forms.h"
-#include "refhost/text/number_literal.h"
+#include "refhost/text/number_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -26,10 +26,7 @@ std::string capitalized(std::string text) {
 // Not finite: "nan", "inf", "-inf", as the rows are written.
 std::string exact(std::optional<double> value) {
   if (!value) return "?";
-  std::string text = number_literal(*value);
-  if (!std::isfinite(*value))
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
+  return number_text(*value, kRowSpelling);
 }
 
 std::string whole_text(std::optional<std::int32_t> value) { return value ? std::to_string(*value) : "?"; }

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "refhost/text/sha256.h"
+#include "refhost/files/sha256.h"
 
 namespace cuopr::refhost {
 

@@ -1,5 +1,7 @@
 #include "refhost/report/amount_text.h"
 
+#include "refhost/text/number_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -64,12 +66,7 @@ std::string amount_shown(double amount) {
   return amount < 0 && !zero ? "-" + out : out;
 }
 
-std::string amount_exact(double amount) {
-  if (std::isnan(amount)) return "nan";
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, amount);
-  return std::string(text, ec == std::errc{} ? end : text);
-}
+std::string amount_exact(double amount) { return number_text(amount, kRowSpelling); }
 
 std::string count_shown(unsigned long long count) { return grouped(std::to_string(count)); }
 

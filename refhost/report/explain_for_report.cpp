@@ -1,10 +1,9 @@
 #include "refhost/report/explain_for_report.h"
 
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "refhost/liquidation/output/loan_explanations.h"
+#include "refhost/outputs/loan_explanations.h"
 #include "refhost/report/html_text.h"
 
 namespace cuopr::refhost {
@@ -24,7 +23,12 @@ bool applied(const std::vector<ModuleNote>& notes, std::string_view step, std::s
   return n != nullptr && n->kind == CUOPR_NOTE_DECISION && n->whole != 0;
 }
 
-std::optional<ReportExplanation> report_explanation(const LoanExplanation& explanation) {
+}  // namespace
+
+std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
+                                                    const LoanResult& result) {
+  if (result.notes.empty() && result.unreadable_notes == 0) return std::nullopt;
+  const LoanExplanation explanation = explanation_of_loan(period, loan, result);
   ReportExplanation out;
   for (const auto& section : explanation_sections(explanation)) {
     out.html += "<h4>";
@@ -37,7 +41,7 @@ std::optional<ReportExplanation> report_explanation(const LoanExplanation& expla
     }
     out.html += "</ol>\n";
   }
-  const std::vector<ModuleNote>& notes = explanation.notes;
+  const std::vector<ModuleNote>& notes = result.notes;
   out.capped_by_balance = applied(notes, "balance_cap", "balance_cap");
   out.capped_by_movements = applied(notes, "movement_cap", "movement_cap");
   // Elapsed-days interest that was not due: no last interest date at all, or not due yet.
@@ -47,17 +51,22 @@ std::optional<ReportExplanation> report_explanation(const LoanExplanation& expla
   return out;
 }
 
-}  // namespace
-
-std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
-                                                    const LoanResult& result) {
-  if (result.notes.empty() && result.unreadable_notes == 0) return std::nullopt;
-  return report_explanation(explanation_of_loan(period, loan, result));
+// The marks in the first byte, the page's sections after it.
+std::string report_explanation_text(const std::optional<ReportExplanation>& e) {
+  if (!e) return {};
+  const auto marks = static_cast<char>(e->capped_by_balance | e->capped_by_movements << 1 | e->interest_not_due << 2);
+  return std::string(1, marks) + e->html;
 }
 
-std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan, LoanResult&& result) {
-  if (result.notes.empty() && result.unreadable_notes == 0) return std::nullopt;
-  return report_explanation(explanation_of_loan(period, loan, std::move(result)));
+std::optional<ReportExplanation> report_explanation_from(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  ReportExplanation e;
+  const auto marks = static_cast<unsigned char>(text[0]);
+  e.capped_by_balance = (marks & 1) != 0;
+  e.capped_by_movements = (marks & 2) != 0;
+  e.interest_not_due = (marks & 4) != 0;
+  e.html = text.substr(1);
+  return e;
 }
 
 }  // namespace cuopr::refhost

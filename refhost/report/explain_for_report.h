@@ -15,7 +15,9 @@ namespace cuopr::refhost {
 // None when the run kept no notes of the call.
 std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
                                                     const LoanResult& result);
-// The same, taking the result's notes instead of copying them; the rest stays as it was.
-std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan, LoanResult&& result);
+
+// The explanation as the text that a run carries from the worker (empty for none), and back.
+std::string report_explanation_text(const std::optional<ReportExplanation>& explanation);
+std::optional<ReportExplanation> report_explanation_from(const std::string& text);
 
 }  // namespace cuopr::refhost

@@ -1,9 +1,9 @@
 #include "refhost/report/page_frame.h"
 
+#include "refhost/files/sha256.h"
 #include "refhost/report/html_text.h"
 #include "refhost/report/page_script.h"
 #include "refhost/report/page_style.h"
-#include "refhost/text/sha256.h"
 
 namespace cuopr::refhost {
 namespace {

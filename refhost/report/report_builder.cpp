@@ -7,6 +7,7 @@
 #include "refhost/report/html_text.h"
 #include "refhost/report/page_frame.h"
 #include "refhost/report/svg_charts.h"
+#include "refhost/text/number_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -363,7 +364,9 @@ std::string ReportBuilder::data_json(const ReportFacts& f) const {
       if (out.size() > 1) out += ",";
       out += "{\"concept\":";
       append_script_json_text(out, code);
-      out += ",\"rows\":" + std::to_string(sum.rows) + ",\"total\":" + amount_exact(sum.total) + "}";
+      out += ",\"rows\":" + std::to_string(sum.rows) + ",\"total\":";
+      append_json_number(out, sum.total);
+      out += "}";
     }
     return out + "]";
   };

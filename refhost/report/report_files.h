@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "refhost/liquidation/output/run_output.h"
+#include "refhost/outputs/run_output.h"
 
 namespace cuopr::refhost {
 

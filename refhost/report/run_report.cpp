@@ -4,7 +4,7 @@
 #include "host/host_records.h"
 
 #include "refhost/session/date_text.h"
-#include "refhost/text/utc_time.h"
+#include "refhost/store/utc_time.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -35,13 +35,13 @@ RunReport::RunReport(const std::string& path, const Payroll& payroll, ReportFact
   }
 }
 
-void RunReport::add(const Loan& loan, const LoanResult& result) {
+void RunReport::add(const Loan& loan, const LoanResult& result, const ReportExplanation* explanation) {
   ReportLoan l;
   l.employee = loan.employee;
   l.number = loan.number;
   if (loan.concept_set != kNoConceptSet) l.capital_concept = capital_concepts_[loan.concept_set];
   l.rows = &result.rows;
-  if (result.report_explanation) l.explanation = &*result.report_explanation;
+  l.explanation = explanation;
   builder_.add(l);
 }
 

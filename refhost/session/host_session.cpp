@@ -12,6 +12,10 @@
 namespace cuopr::refhost {
 namespace {
 
+// HSL:EMPLEADO, the employee's code at the record's start, NUL-terminated in its 21 bytes.
+constexpr std::uint32_t kHslEmployeeOffset = 0;
+constexpr std::size_t kHslEmployeeWidth = 21;
+
 std::string_view view(const cuopr_text* t) {
   return (t == nullptr || t->data == nullptr) ? std::string_view{} : std::string_view(t->data, t->size);
 }
@@ -119,7 +123,7 @@ uint8_t CUOPR_CALL host_o_cnshsl(void* context) {
   auto& r = thread_records();
   const RecordBytes hsl_record{r.hsl.data(), CUOPR_HSL_SIZE};
   r.hsl.fill(0);
-  write_nul_text(hsl_record, 0, 21, employee);
+  write_nul_text(hsl_record, kHslEmployeeOffset, kHslEmployeeWidth, employee);
   write_real(hsl_record, hsl::Base, *base);
   return 0;
 }

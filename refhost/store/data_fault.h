@@ -32,6 +32,16 @@ std::string describe(const DataFault& fault);
 // The fault of rows that share a key that look-ups read one row of: "2 rows with the same key".
 std::string rows_with_one_key(std::size_t rows);
 
+// The faults of a row that the run needs and that is not there, the same on every engine.
+// CPR: no row of the period (every loan reads it).
+DataFault no_such_period(const std::string& period);
+// TNM: no row of the period's payroll type.
+DataFault no_such_payroll_type(const std::string& period, const std::string& payroll_type);
+// CMP: no row of the concept set that a loan names.
+DataFault no_such_concept_set(const std::string& loan_name, std::size_t loan, const std::string& concept_set);
+// A period's first or last day that is no date.
+inline constexpr const char* kPeriodWithoutDate = "no date; a period has a first and a last day";
+
 // "text of 21 bytes is longer than its field (at most 20)": a text of `bytes` for a NUL text of
 // `width`, which holds width - 1.
 std::string longer_than_its_field(std::size_t bytes, std::uint32_t width);

@@ -4,12 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/storage_forms.h"
-#include "refhost/report/report_explanation.h"
 #include "refhost/session/module_note.h"
 #include "refhost/session/queue_row.h"
 
@@ -25,9 +23,9 @@ struct LoanResult {
   // The module's notes of the call, when the run keeps them (to explain the loan).
   std::vector<ModuleNote> notes;
   std::uint32_t unreadable_notes = 0;
-  std::string explanation;  // its JSON line, when the run makes the explanations
-  // Its explanation for the report, when the run makes them.
-  std::optional<ReportExplanation> report_explanation;
+  // What the run's products made of the loan (an explanation, ...), one text each in the
+  // order that the command handed them in.
+  std::vector<std::string> products;
 };
 
 }  // namespace cuopr::refhost

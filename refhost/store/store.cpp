@@ -1,11 +1,14 @@
 #include "refhost/store/store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iterator>
 
 #include "refhost/store/postgres/pg_load.h"
 #include "refhost/store/postgres/pg_uri.h"
 #include "refhost/store/postgres/postgres_store.h"
+#include "refhost/store/sqlite/database_files.h"
 #include "refhost/store/sqlite/sqlite_load.h"
 #include "refhost/store/sqlite/sqlite_store.h"
 #include "refhost/store/store_load.h"
@@ -30,6 +33,26 @@ std::unique_ptr<Store> open_store(const StoreAddress& address) {
 std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target) {
   if (is_server_uri(location)) return begin_pg_load(location, target);
   return begin_sqlite_load(location, target);
+}
+
+bool location_is_there(const std::string& location) {
+  return is_server_uri(location) || access(location.c_str(), F_OK) == 0;
+}
+
+std::vector<std::string> location_file_endings(std::string_view location) {
+  if (is_server_uri(location)) return {};
+  return {"", "-journal", "-wal", "-shm"};
+}
+
+std::vector<std::string> location_engine_files(const std::string& location) {
+  if (is_server_uri(location)) return {};
+  const DatabaseFiles files = database_files(location);
+  return {files.journal, files.wal, files.shm};
+}
+
+VerifyWords verify_words(std::string_view location) {
+  if (is_server_uri(location)) return {"amcheck's check of its indexes", "an index or its table is damaged"};
+  return {"SQLite's integrity check", "its file is damaged"};
 }
 
 bool written_only_by_commits(std::string_view table) {

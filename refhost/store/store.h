@@ -58,6 +58,25 @@ bool is_server_uri(std::string_view location);
 // (refhost/store/postgres/pg_uri.h).
 std::string shown_location(std::string_view location);
 
+// False when the location is a database file that is not there. A database on a server is
+// looked for when it is opened.
+bool location_is_there(const std::string& location);
+
+// The files that the database at a location occupies, as endings of the location's name: the
+// file itself ("") and those that its engine keeps beside it; none for a database on a server.
+std::vector<std::string> location_file_endings(std::string_view location);
+// The files that the engine keeps for a location as it names them itself: an SQLite file's
+// journal, WAL and shared memory beside the file that it opens, every link of the path
+// followed. None for a database on a server.
+std::vector<std::string> location_engine_files(const std::string& location);
+
+// The engine's check of a database (--verify) as messages name it, and what its fault means.
+struct VerifyWords {
+  std::string check;   // "SQLite's integrity check"
+  std::string damage;  // "its file is damaged"
+};
+VerifyWords verify_words(std::string_view location);
+
 // A lock that another connection held on the store for longer than the lock wait allows.
 class StoreLocked : public std::runtime_error {
 public:

@@ -1,5 +1,7 @@
 #include "refhost/text/json_text.h"
 
+#include "refhost/text/number_text.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -33,8 +35,7 @@ ordered_json with_byte_texts(const ordered_json& j) {
 }  // namespace
 
 ordered_json amount_json(double amount) {
-  if (std::isnan(amount)) return "nan";
-  if (std::isinf(amount)) return amount > 0 ? "inf" : "-inf";
+  if (!std::isfinite(amount)) return number_text(amount, kRowSpelling);
   return amount;
 }
 

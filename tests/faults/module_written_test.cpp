@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "../liquidation/host_command.h"
-#include "refhost/text/sha256.h"
+#include "refhost/files/sha256.h"
 
 namespace cuopr::refhost::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "csv_rows.h"
-#include "refhost/liquidation/output/row_output.h"
+#include "refhost/outputs/row_output.h"
 
 namespace cuopr::refhost {
 namespace {

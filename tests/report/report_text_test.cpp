@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "refhost/files/sha256.h"
 #include "refhost/report/amount_text.h"
 #include "refhost/report/html_text.h"
 #include "refhost/report/svg_charts.h"
-#include "refhost/text/sha256.h"
 
 namespace cuopr::refhost {
 namespace {

@@ -27,7 +27,7 @@
 #include "refhost/cases/case_file.h"
 #include "refhost/cases/case_lines.h"
 #include "refhost/cases/case_runner.h"
-#include "refhost/exit_status.h"
+#include "refhost/commands/exit_status.h"
 #include "refhost/session/module_loader.h"
 
 int main(int argc, char** argv) {

@@ -96,7 +96,7 @@ DataFault duplicate_fault(const char* table, const std::vector<const char*>& key
 // A date of the period: every period has a first and a last day.
 DateBytes period_date(PgRowCheck& row, const PgResult& r, int column, const char* name) {
   if (r.null(0, column)) {
-    row.fault(column, name, "no date; a period has a first and a last day");
+    row.fault(column, name, kPeriodWithoutDate);
     return {0, 0, 0, 0};
   }
   return row.date(column, name);
@@ -113,7 +113,7 @@ void read_period(PgConnection& c, const std::string& id, Period& period, std::ve
   params.text(id);
   const PgResult cpr = c.query("SELECT TNM, F_Ini, F_Fin FROM CPR WHERE PERIODO = $1 LIMIT 1", params);
   if (cpr.rows() == 0) {
-    faults.push_back({"CPR", key, "PERIODO", sql_quoted(id), "no such period", true, {}});
+    faults.push_back(no_such_period(id));
     return;
   }
   const RecordBytes cpr_record{period.cpr.data(), CUOPR_CPR_SIZE};
@@ -137,7 +137,7 @@ void read_period(PgConnection& c, const std::string& id, Period& period, std::ve
   type_params.text(period.payroll_type);
   const PgResult tnm = c.query("SELECT Divisor, Factor, Dias_Max FROM TNM WHERE TNM = $1 LIMIT 1", type_params);
   if (tnm.rows() == 0) {
-    faults.push_back({"CPR", key, "TNM", sql_quoted(period.payroll_type), "no such payroll type in TNM", true, {}});
+    faults.push_back(no_such_payroll_type(id, period.payroll_type));
     return;
   }
   const RecordBytes tnm_record{period.tnm.data(), CUOPR_TNM_SIZE};
@@ -246,9 +246,7 @@ void read_concept_sets(PgConnection& c, const ConceptSetUsers& users, Payroll& p
   for (const auto& [key, loans] : users) {
     const auto found = rows.find(key);
     if (found == rows.end()) {
-      for (const std::size_t i : loans)
-        faults.push_back(
-            {"MSP", loan_name(p.loans[i]), "CMP", sql_quoted(key), "no such concept set in CMP", false, {i}});
+      for (const std::size_t i : loans) faults.push_back(no_such_concept_set(loan_name(p.loans[i]), i, key));
       continue;
     }
     ConceptSet set;

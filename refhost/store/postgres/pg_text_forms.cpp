@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "refhost/text/number_text.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -23,13 +24,7 @@ void put_copy_text(std::string& out, std::string_view text) {
   }
 }
 
-std::string pg_amount_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, ec == std::errc{} ? end : buffer);
-}
+std::string pg_amount_text(double value) { return number_text(value, kPostgresSpelling); }
 
 void put_array_element(std::string& elements, std::string_view text) {
   if (!elements.empty()) elements += ',';

@@ -45,8 +45,7 @@ std::size_t more_rows_of_the_key(Statement& lookup) {
 DateBytes period_date(RowCheck& row, const std::vector<DataFault>& faults, int column, const char* name) {
   const std::size_t before = faults.size();
   const DateBytes date = row.date(column, name);
-  if (faults.size() == before && date == DateBytes{0, 0, 0, 0})
-    row.fault(column, name, "no date; a period has a first and a last day");
+  if (faults.size() == before && date == DateBytes{0, 0, 0, 0}) row.fault(column, name, kPeriodWithoutDate);
   return date;
 }
 
@@ -56,7 +55,7 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
   Statement cpr(db.handle(), "SELECT TNM, F_Ini, F_Fin FROM CPR WHERE PERIODO = ?1");
   cpr.bind(1, std::string_view(id));
   if (!cpr.step()) {
-    faults.push_back({"CPR", key, "PERIODO", sql_quoted(id), "no such period", true, {}});
+    faults.push_back(no_such_period(id));
     return;
   }
   const RecordBytes cpr_record{period.cpr.data(), CUOPR_CPR_SIZE};
@@ -78,7 +77,7 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
   Statement tnm(db.handle(), "SELECT Divisor, Factor, Dias_Max FROM TNM WHERE TNM = ?1");
   tnm.bind(1, std::string_view(period.payroll_type));
   if (!tnm.step()) {
-    faults.push_back({"CPR", key, "TNM", sql_quoted(period.payroll_type), "no such payroll type in TNM", true, {}});
+    faults.push_back(no_such_payroll_type(id, period.payroll_type));
     return;
   }
   const RecordBytes tnm_record{period.tnm.data(), CUOPR_TNM_SIZE};
@@ -152,9 +151,7 @@ void read_concept_sets(Database& db, const ConceptSetUsers& users, Payroll& p, s
     s.reset();
     s.bind(1, std::string_view(key));
     if (!s.step()) {
-      for (const std::size_t i : loans)
-        faults.push_back(
-            {"MSP", loan_name(p.loans[i]), "CMP", sql_quoted(key), "no such concept set in CMP", false, {i}});
+      for (const std::size_t i : loans) faults.push_back(no_such_concept_set(loan_name(p.loans[i]), i, key));
       continue;
     }
     ConceptSet set;

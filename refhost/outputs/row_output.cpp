@@ -1,0 +1,86 @@
+#include "refhost/outputs/row_output.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "refhost/text/json_text.h"
+#include "refhost/text/number_text.h"
+
+namespace cuopr::refhost {
+namespace {
+
+// A CSV text field, quoted when it holds a comma, a quote, a line break or blanks at either end.
+// A text that a spreadsheet would take for a formula (its first character '=', '+', '-', '@',
+// a tab or a carriage return) is written quoted with a single quote before it, so that it shows
+// as the text it is; a text that starts with a single quote gets one more, so that reading one
+// leading quote away gives every text back.
+void append_csv_field(std::string& out, std::string_view text) {
+  const bool formula_like = !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
+  bool quote = formula_like || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
+  for (const char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quote) {
+    out.append(text);
+    return;
+  }
+  out.push_back('"');
+  if (formula_like) out.push_back('\'');
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+// The shortest text that reads back to the same double ("inf", "-inf", "nan" where not finite).
+void append_amount(std::string& out, double amount) { append_number(out, amount, kRowSpelling); }
+
+// The JSON texts of a row object's values are those of the whole object's dump.
+std::string json_text(const nlohmann::ordered_json& value) { return dump_json(value, -1); }
+
+}  // namespace
+
+RowWriter::RowWriter(RowFormat format, RunOutput& out) : format_(format), out_(out) {
+  out_.write(format_ == RowFormat::csv ? "employee,loan,concept,amount\n" : "[\n");
+}
+
+const std::string& RowWriter::concept_json(const std::string& code) {
+  auto [at, added] = concept_json_.try_emplace(code);
+  if (added) at->second = json_text(code);
+  return at->second;
+}
+
+void RowWriter::add(const Loan& loan, const std::vector<QueueRow>& rows) {
+  if (rows.empty()) return;
+  text_.clear();
+  if (format_ == RowFormat::csv) {
+    for (const auto& row : rows) {
+      append_csv_field(text_, loan.employee);
+      text_ += ',';
+      append_csv_field(text_, loan.number);
+      text_ += ',';
+      append_csv_field(text_, row.concept_code);
+      text_ += ',';
+      append_amount(text_, row.amount);
+      text_ += '\n';
+    }
+  } else {
+    const std::string opening =
+        "{\"employee\":" + json_text(loan.employee) + ",\"loan\":" + json_text(loan.number) + ",\"concept\":";
+    for (const auto& row : rows) {
+      if (any_) text_ += ",\n";
+      any_ = true;
+      text_ += opening;
+      text_ += concept_json(row.concept_code);
+      text_ += ",\"amount\":";
+      text_ += json_text(amount_json(row.amount));
+      text_ += '}';
+    }
+  }
+  out_.write(text_);
+}
+
+void RowWriter::finish() {
+  if (format_ == RowFormat::json) out_.write(any_ ? "\n]\n" : "]\n");
+}
+
+}  // namespace cuopr::refhost
