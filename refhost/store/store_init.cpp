@@ -39,10 +39,11 @@ StoreInit init_database_file(const std::string& path) {
                      repairs);
     }
     if (missing.empty())
-      return {.refused = false, .message = path + " already holds the host's schema; nothing changed", .notes = repairs};
+      return {
+          .refused = false, .message = path + " already holds the host's schema; nothing changed", .notes = repairs};
     if (!empty_database)
       return refused(path + " is not empty and is not a database of the host's schema (" + missing.front().text() +
-                     (missing.size() > 1 ? "; and more" : "") + "); it is left as it is",
+                         (missing.size() > 1 ? "; and more" : "") + "); it is left as it is",
                      repairs);
   }
   Database db(path, true);
