@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "refhost/cli/commands.h"
+#include "refhost/store/money_settings.h"
 #include "refhost/store/postgres/pg_init.h"
 #include "refhost/store/sqlite/database.h"
 #include "refhost/store/sqlite/schema_check.h"
@@ -16,9 +17,18 @@
 namespace cuopr::refhost {
 namespace {
 
-int init_server_database(const std::string& uri) {
+// The rows of HOST_SETTINGS that init writes.
+std::vector<std::pair<std::string, std::string>> settings_rows(const MoneySettings& money) {
+  std::vector<std::pair<std::string, std::string>> rows = {
+      {std::string(kDecimalsSetting), decimals_text(money.decimals)}};
+  if (money.deduction_share)
+    rows.emplace_back(std::string(kDeductionShareSetting), deduction_share_text(*money.deduction_share));
+  return rows;
+}
+
+int init_server_database(const std::string& uri, const MoneySettings& money) {
   try {
-    const PgInit done = pg_init_schema(uri);
+    const PgInit done = pg_init_schema(uri, settings_rows(money));
     for (const auto& note : done.notes) std::cerr << "cuopr-host init: note: " << note << '\n';
     if (done.outcome == PgInit::Outcome::refused) {
       std::cerr << "cuopr-host init: " << done.message << '\n';
@@ -32,8 +42,8 @@ int init_server_database(const std::string& uri) {
   }
 }
 
-int init_database(const std::string& path) {
-  if (is_server_uri(path)) return init_server_database(path);
+int init_database(const std::string& path, const MoneySettings& money) {
+  if (is_server_uri(path)) return init_server_database(path, money);
   struct stat info {};
   const bool exists = stat(path.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) {
@@ -67,6 +77,12 @@ int init_database(const std::string& path) {
     Database db(path, true);
     db.exec("BEGIN");
     create_schema(db);
+    Statement add(db.handle(), "INSERT INTO HOST_SETTINGS (NOMBRE, VALOR) VALUES (?1, ?2)");
+    for (const auto& [name, value] : settings_rows(money)) {
+      add.reset();
+      add.bind(1, std::string_view(name)).bind(2, std::string_view(value));
+      add.step();
+    }
     db.exec("COMMIT");
   } catch (const std::exception& e) {
     std::cerr << "cuopr-host init: " << e.what() << '\n';
@@ -80,9 +96,29 @@ int init_database(const std::string& path) {
 
 void add_init_command(CLI::App& app, int& status) {
   auto path = std::make_shared<std::string>();
+  auto money = std::make_shared<MoneySettings>();
+  auto share = std::make_shared<double>(0.0);
   CLI::App* cmd = app.add_subcommand("init", "Create an empty database of the host's schema");
   cmd->add_option("--db", *path, "The database file to create, or a postgresql:// URI")->required();
-  cmd->callback([path, &status] { status = init_database(*path); });
+  cmd->add_option("--decimals", money->decimals,
+                  "The decimals of the currency's minor unit, in which each row is paid (default 2)")
+      ->check(CLI::Range(kFewestDecimals, kMostDecimals));
+  CLI::Option* share_option =
+      cmd->add_option("--deduction-share", *share,
+                      "Point out loans whose deductions together are above this share of the salary base (0.5: "
+                      "half; default: off)")
+          ->check(CLI::Range(0.0, 1.0));
+  cmd->callback([path, money, share, share_option, &status] {
+    if (share_option->count() > 0) {
+      if (!(*share > 0.0)) {
+        std::cerr << "cuopr-host init: --deduction-share " << *share << " is no share above 0; nothing was created\n";
+        status = kExitUsage;
+        return;
+      }
+      money->deduction_share = *share;
+    }
+    status = init_database(*path, *money);
+  });
 }
 
 }  // namespace cuopr::refhost

@@ -274,7 +274,7 @@ int run(const PeriodReportOptions& o) {
   std::vector<std::string> notes;
   ReportFiles files(o.out_path, notes);
   for (const auto& note : notes) say(note);
-  ReportBuilder builder(files);
+  ReportBuilder builder(files, store->read_money_settings().decimals);
   StoredLoans stored(store->read_stored_rows(o.period));
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);

@@ -6,22 +6,9 @@
 namespace cuopr::refhost {
 namespace {
 
-constexpr std::int64_t kPowersOfTen[] = {1,
-                                         10,
-                                         100,
-                                         1000,
-                                         10000,
-                                         100000,
-                                         1000000,
-                                         10000000,
-                                         100000000,
-                                         1000000000,
-                                         10000000000,
-                                         100000000000,
-                                         1000000000000,
-                                         10000000000000,
-                                         100000000000000,
-                                         1000000000000000};
+constexpr std::int64_t kPowersOfTen[] = {
+    1,         10,         100,         1000,         10000,         100000,         1000000,         10000000,
+    100000000, 1000000000, 10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000, 1000000000000000};
 
 // The whole number q / d, halves away from zero; q >= 0, d > 0.
 std::int64_t divided_rounded(std::int64_t q, std::int64_t d) {
@@ -72,7 +59,8 @@ std::optional<std::int64_t> from_exact_value(double magnitude, int decimals) {
 std::optional<std::int64_t> payable_minor_units(double amount, int decimals) {
   if (!std::isfinite(amount) || decimals < kFewestDecimals || decimals > kMostDecimals) return std::nullopt;
   const double magnitude = std::fabs(amount);
-  const auto units = magnitude >= 1e15 ? from_exact_value(magnitude, decimals) : from_fifteen_digits(magnitude, decimals);
+  const auto units =
+      magnitude >= 1e15 ? from_exact_value(magnitude, decimals) : from_fifteen_digits(magnitude, decimals);
   if (!units) return std::nullopt;
   return std::signbit(amount) ? -*units : *units;
 }

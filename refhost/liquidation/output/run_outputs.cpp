@@ -10,19 +10,22 @@ constexpr std::size_t kClipboardTextsShown = 10;
 }  // namespace
 
 RunOutputs::RunOutputs(const LiquidationOptions& o, const Payroll& payroll, std::optional<ReportFacts> report,
-                       std::vector<std::string>& notes) {
+                       std::vector<std::string>& notes)
+    : payroll_(payroll) {
   rows_ = open_run_output(o.out_path, notes);
   if (!o.trace_path.empty()) trace_ = open_run_output(o.trace_path, notes);
   if (!o.clipboard_path.empty()) clipboard_ = open_run_output(o.clipboard_path, notes);
   if (!o.explain_path.empty()) explanations_ = open_run_output(o.explain_path, notes);
   if (report) report_ = std::make_unique<RunReport>(o.report_path, payroll, std::move(*report), notes);
-  row_writer_.emplace(o.format, *rows_);
+  row_writer_.emplace(o.format, payroll.money.decimals, *rows_);
 }
 
 void RunOutputs::add(const Loan& loan, const LoanResult& result) {
   row_writer_->add(loan, result.rows);
   totals_.add(result.rows);
-  if (report_) report_->add(loan, result);
+  const LoanLook look = look_at_loan(loan, payroll_, result);
+  looks_.add(loan, look, payroll_.money);
+  if (report_) report_->add(loan, result, look);
   trace_records_ += result.trace.size();
   if (trace_)
     for (const auto& record : result.trace) {

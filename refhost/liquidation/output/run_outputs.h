@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refhost/liquidation/liquidation.h"
+#include "refhost/liquidation/output/loans_to_look_at.h"
 #include "refhost/liquidation/output/row_output.h"
 #include "refhost/liquidation/output/run_output.h"
 #include "refhost/liquidation/output/run_summary.h"
@@ -41,6 +42,7 @@ public:
   Placing put_in_place();
 
   const RowTotals& totals() const { return totals_; }
+  const LoansToLookAt& looks() const { return looks_; }
   std::size_t trace_records() const { return trace_records_; }
   std::size_t clipboard_texts() const { return clipboard_texts_; }
   // The report's companion pages; 0 when it has none or there is no report.
@@ -51,10 +53,12 @@ public:
 private:
   std::vector<RunOutput*> all();
 
+  const Payroll& payroll_;
   std::unique_ptr<RunOutput> rows_, trace_, clipboard_, explanations_;
   std::optional<RowWriter> row_writer_;
   std::unique_ptr<RunReport> report_;
   RowTotals totals_;
+  LoansToLookAt looks_;
   std::size_t trace_records_ = 0;
   std::size_t clipboard_texts_ = 0;
   std::vector<std::string> clipboard_shown_;

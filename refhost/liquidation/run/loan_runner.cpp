@@ -71,6 +71,12 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   result.per_i = read_long(after, msp::Per_I);
   result.msp_filled =
       result.f_ult_int != read_date_bytes(before, msp::F_Ult_Int) || result.per_i != read_long(before, msp::Per_I);
+  // The balance that the capital row was held to, asked again of the answers that gave it.
+  const CmpRecord cmp{{r.cmp.data(), CUOPR_CMP_SIZE}};
+  const std::string_view capital_concept = clip(cmp.CPTO_K());
+  if (!capital_concept.empty() && !result.rows.empty() && result.rows.front().concept_code == capital_concept)
+    result.balance = answers_.balance(loan.employee, loan.number, capital_concept);
+  result.salary_base = read_real(RecordBytes{r.hsl.data(), CUOPR_HSL_SIZE}, hsl::Base);
   return result;
 }
 
