@@ -7,9 +7,12 @@
 // server as it was.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <filesystem>
 
 #include "../hostile_codes.h"
+#include "csv_rows.h"
 #include "host_command.h"
 #include "pg_server.h"
 #include "refhost/text/sql_quote.h"
@@ -121,6 +124,43 @@ TEST(BothEngines, TheDemoPayrollGivesTheSameBytes) {
   const std::string demo = demo_database(600);
   EXPECT_NE(query_text(demo, "SELECT count(*) FROM MSP WHERE F_Ult_Int IS NULL"), "0\n");
   expect_same_on_both(demo);
+}
+
+// The payable rows of each concept add up, to the minor unit, to the payable totals that the
+// summary, RESULTS and LIQUIDATION_TOTALS give, on both engines and with eight workers.
+TEST(BothEngines, PayableRowsAddUpToEveryPayableTotal) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  fs::copy_file(demo_database(1000), file);
+  const PgTestDatabase server;
+  copy_to_server(file, server.uri());
+  for (const bool is_server : {false, true}) {
+    const std::string db = is_server ? server.uri() : file;
+    const std::string out = f.path(is_server ? "pg.csv" : "sqlite.csv");
+    const CommandResult r =
+        run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", out, "--jobs", "8"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, long long> cents;
+    for (const auto& row : parse_csv_rows(read_file(out))) {
+      const std::size_t point = row.payable.find('.');
+      ASSERT_EQ(row.payable.size() - point, 3u) << row.payable;
+      cents[row.concept_code] += std::stoll(row.payable.substr(0, point) + row.payable.substr(point + 1));
+    }
+    std::string from_rows, from_summary;
+    for (const auto& [code, c] : cents) {
+      from_rows += code + "|" + std::to_string(c) + "\n";
+      const std::string text = std::to_string(c / 100) + "." + (c % 100 < 10 ? "0" : "") + std::to_string(c % 100);
+      EXPECT_NE(r.err.find("'" + code + "'"), std::string::npos);
+      EXPECT_NE(r.err.find(" " + text + " "), std::string::npos) << code << " " << text << "\n" << r.err;
+    }
+    const auto query = [&](const std::string& sql) { return is_server ? pg_query_text(db, sql) : query_text(db, sql); };
+    EXPECT_EQ(query("SELECT CONCEPTO, sum(Payable) FROM RESULTS WHERE PERIODO = '2024-01' GROUP BY CONCEPTO "
+                    "ORDER BY CONCEPTO"),
+              from_rows);
+    EXPECT_EQ(query("SELECT CONCEPTO, Payable FROM LIQUIDATION_TOTALS ORDER BY CONCEPTO"), from_rows);
+    EXPECT_EQ(query("SELECT Decimals FROM LIQUIDATION_RUNS"), "2\n");
+    EXPECT_NE(r.err.find("74 loans deduct a capital installment above their balance"), std::string::npos) << r.err;
+  }
 }
 
 TEST(BothEngines, AGeneratedPayrollWithoutTiesGivesTheSameBytes) {

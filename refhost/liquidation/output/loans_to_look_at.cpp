@@ -83,9 +83,8 @@ std::string looks_summary(const LoansToLookAt& looks, const MoneySettings& money
   const int d = money.decimals;
   std::string out;
   if (looks.rows_paying_nothing() > 0)
-    out += "  " + std::to_string(looks.rows_paying_nothing()) +
-           " rows pay nothing (their amounts round to " + minor_units_text(0, d) +
-           "): they are no deductions and are not counted among the rows to pay\n";
+    out += "  " + std::to_string(looks.rows_paying_nothing()) + " rows pay nothing (their amounts round to " +
+           minor_units_text(0, d) + "): they are no deductions and are not counted among the rows to pay\n";
   if (looks.capital_over_balance() > 0)
     out += "  " + std::to_string(looks.capital_over_balance()) +
            " loans deduct a capital installment above their balance, " + minor_units_text(looks.capital_excess(), d) +

@@ -161,8 +161,12 @@ void PgResultsCommit::record_run(const RunRecord& r) {
   end_rows();
   for (const char* table : {"LIQUIDATION_RUNS", "LIQUIDATION_TOTALS"}) c_.exec(pg_table_sql(schema_table(table), true));
   // Run records of an earlier host gain the minor unit and the payable totals (NULL in theirs).
-  c_.exec("ALTER TABLE LIQUIDATION_RUNS ADD COLUMN IF NOT EXISTS Decimals integer");
-  c_.exec("ALTER TABLE LIQUIDATION_TOTALS ADD COLUMN IF NOT EXISTS Payable bigint");
+  // An ALTER TABLE waits for every other lock on the table, the run's snapshot's too: only when
+  // the column is missing.
+  if (!pg_column_exists(c_, "LIQUIDATION_RUNS", "Decimals"))
+    c_.exec("ALTER TABLE LIQUIDATION_RUNS ADD COLUMN Decimals integer");
+  if (!pg_column_exists(c_, "LIQUIDATION_TOTALS", "Payable"))
+    c_.exec("ALTER TABLE LIQUIDATION_TOTALS ADD COLUMN Payable bigint");
   c_.exec("LOCK TABLE LIQUIDATION_RUNS, LIQUIDATION_TOTALS IN SHARE ROW EXCLUSIVE MODE");
   counts_.run = pg_integer(c_.query("SELECT coalesce(max(RUN), 0) + 1 FROM LIQUIDATION_RUNS").bytes(0, 0));
   const auto count = [](std::size_t n) { return std::to_string(n); };
