@@ -90,6 +90,7 @@ ExplainEnd run(const ExplainOptions& o) {
   try {
     store = open_run_store(check);
     if (!store || !read_checked_payroll(check, *store, payroll, left_out)) return ExplainEnd::bad_data;
+    payroll.money = store->read_money_settings();
   } catch (const StoreUnopenable& e) {
     say(e.what());
     return ExplainEnd::missing;
@@ -125,7 +126,7 @@ ExplainEnd run(const ExplainOptions& o) {
 
   std::string text;
   for (std::size_t i = 0; i < payroll.loans.size(); ++i) {
-    const LoanExplanation e = explanation_of_loan(payroll.period.id, payroll.loans[i], results.all()[i]);
+    const LoanExplanation e = explanation_of_loan(payroll, payroll.loans[i], results.all()[i]);
     if (o.format == ExplanationFormat::json)
       text += explanation_line(e);
     else

@@ -13,7 +13,6 @@
 namespace cuopr::refhost {
 
 // None when the run kept no notes of the call.
-std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
-                                                    const LoanResult& result);
+std::optional<ReportExplanation> explain_for_report(const Payroll& payroll, const Loan& loan, const LoanResult& result);
 
 }  // namespace cuopr::refhost

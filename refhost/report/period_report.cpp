@@ -24,6 +24,7 @@
 #include "refhost/report/report_builder.h"
 #include "refhost/report/stored_loans.h"
 #include "refhost/store/store.h"
+#include "refhost/text/minor_units.h"
 #include "refhost/text/shown_text.h"
 #include "refhost/text/utc_time.h"
 
@@ -63,6 +64,8 @@ public:
   }
 
   void loan_done(std::size_t loan, LoanResult result) override {
+    // Today's rows in the minor unit that the committed rows are shown in.
+    for (auto& row : result.rows) row.payable = payable_minor_units(row.amount, payroll_.money.decimals).value_or(0);
     in_order_.take(loan, std::move(result), [&](std::size_t next, const LoanResult& r) { add(next, &r); });
   }
   bool stop_prompt(std::size_t loan, std::string_view message) override {
@@ -274,7 +277,8 @@ int run(const PeriodReportOptions& o) {
   std::vector<std::string> notes;
   ReportFiles files(o.out_path, notes);
   for (const auto& note : notes) say(note);
-  ReportBuilder builder(files, store->read_money_settings().decimals);
+  payroll.money = store->read_money_settings();
+  ReportBuilder builder(files, payroll.money.decimals);
   StoredLoans stored(store->read_stored_rows(o.period));
   StatusLine status(payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);

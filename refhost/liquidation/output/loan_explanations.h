@@ -12,7 +12,7 @@
 namespace cuopr::refhost {
 
 // The explanation of the loan of the period (CPR.PERIODO) from its result.
-LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, const LoanResult& result);
+LoanExplanation explanation_of_loan(const Payroll& payroll, const Loan& loan, const LoanResult& result);
 
 // The explanation as one line of JSON, with its line break.
 std::string explanation_line(const LoanExplanation& explanation);

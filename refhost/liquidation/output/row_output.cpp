@@ -77,9 +77,10 @@ void RowWriter::add(const Loan& loan, const std::vector<QueueRow>& rows) {
       text_ += concept_json(row.concept_code);
       text_ += ",\"amount\":";
       text_ += json_text(amount_json(row.amount));
-      text_ += ",\"payable\":";
+      // A text: a JSON number would be read back as a double, which is what it must not be.
+      text_ += ",\"payable\":\"";
       text_ += minor_units_text(row.payable, decimals_);
-      text_ += '}';
+      text_ += "\"}";
     }
   }
   out_.write(text_);

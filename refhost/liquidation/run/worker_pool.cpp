@@ -76,9 +76,9 @@ static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the run counter 
           _exit(kExitEnded);
         }
         if (keeps.explanations)
-          result->explanation = explanation_line(explanation_of_loan(payroll.period.id, payroll.loans[i], *result));
+          result->explanation = explanation_line(explanation_of_loan(payroll, payroll.loans[i], *result));
         if (keeps.report_explanations)
-          result->report_explanation = explain_for_report(payroll.period.id, payroll.loans[i], *result);
+          result->report_explanation = explain_for_report(payroll, payroll.loans[i], *result);
         if (!keeps.notes) result->notes.clear();
         append_frame(pending, FrameKind::result, encode_result(i, *result));
         if (pending.size() >= kFlushBytes || std::chrono::steady_clock::now() - last_flush >= kFlushEvery) flush();
