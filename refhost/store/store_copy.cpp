@@ -5,6 +5,7 @@
 #include "refhost/store/store.h"
 #include "refhost/store/store_dump.h"
 #include "refhost/store/store_load.h"
+#include "refhost/text/minor_units.h"
 
 namespace cuopr::refhost {
 
@@ -14,11 +15,13 @@ std::unique_ptr<StoreDump> open_dump(const std::string& location) {
 }
 
 CopyFigures copy_payroll(const std::string& from, const std::string& to) {
+  MoneySettings money;
   {
     const std::unique_ptr<Store> source = open_store({from, true, {}, {}});
     const std::vector<SchemaGap> gaps = source->schema_gaps();
     if (!gaps.empty())
       throw LoadRefused(shown_location(from) + " is not a database of the host's schema: " + gaps.front().text());
+    money = source->read_money_settings();
   }
   const std::unique_ptr<StoreLoad> load = begin_load(to, LoadTarget::new_payroll);
   const std::unique_ptr<StoreDump> dump = open_dump(from);
@@ -27,13 +30,38 @@ CopyFigures copy_payroll(const std::string& from, const std::string& to) {
   for (const auto& table : schema_tables()) {
     // A source of an earlier host has no run records until its first commit: none to copy.
     if (!dump->has_table(table)) continue;
+    // A source of an earlier host lacks the columns that later hosts added: the copy has them,
+    // NULL, or RESULTS.Payable filled from Valor as the first commit fills it.
+    SchemaTable present{table.name, {}, table.key, table.index};
+    for (const auto& c : table.columns)
+      if (dump->has_column(table, c.name)) present.columns.push_back(c);
     std::vector<std::string> columns;
     for (const auto& c : table.columns) columns.emplace_back(c.name);
     const std::size_t target = load->table(table.name, columns);
-    dump->begin(table);
+    const int valor = column_index(present, "Valor");
+    dump->begin(present);
     std::size_t count = 0;
+    std::vector<Cell> full(table.columns.size());
     while (dump->next(row)) {
-      load->add_row(target, row);
+      if (present.columns.size() == table.columns.size()) {
+        load->add_row(target, row);
+      } else {
+        for (std::size_t i = 0, k = 0; i < table.columns.size(); ++i) {
+          if (k < present.columns.size() && std::string_view(present.columns[k].name) == table.columns[i].name) {
+            full[i] = row[k++];
+          } else if (std::string_view(table.name) == "RESULTS" &&
+                     std::string_view(table.columns[i].name) == "Payable") {
+            const auto payable = valor < 0 ? std::nullopt : payable_minor_units(row[valor].amount, money.decimals);
+            if (!payable)
+              throw DumpRefused("RESULTS row " + std::to_string(count + 1) +
+                                ": its Valor cannot be paid in whole minor units; Payable cannot be filled from it");
+            full[i] = Cell::of_whole(*payable);
+          } else {
+            full[i] = Cell::none();
+          }
+        }
+        load->add_row(target, full);
+      }
       ++count;
     }
     figures.rows.emplace_back(table.name, count);

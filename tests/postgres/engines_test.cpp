@@ -163,6 +163,43 @@ TEST(BothEngines, PayableRowsAddUpToEveryPayableTotal) {
   }
 }
 
+// A database of an earlier host: RESULTS without Payable, no HOST_SETTINGS, run records without
+// the minor unit. Its copy and its first commit fill Payable from Valor, on either engine; the
+// rows committed before then pay what they paid.
+TEST(BothEngines, ADatabaseOfAnEarlierHostGainsPayableAtItsFirstCommit) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  fs::copy_file(demo_database(600), file);
+  const CommandResult first = run_host({"liquidate", "--db", file, "--period", "2024-01", "--commit"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string kPayable =
+      "SELECT EMPLEADO, N_PRESTAMO, SEQ, Payable FROM RESULTS ORDER BY EMPLEADO, N_PRESTAMO, SEQ";
+  const std::string payable = query_text(file, kPayable);
+  const std::string earlier =
+      "ALTER TABLE RESULTS DROP COLUMN Payable; DROP TABLE HOST_SETTINGS; "
+      "ALTER TABLE LIQUIDATION_RUNS DROP COLUMN Decimals; ALTER TABLE LIQUIDATION_TOTALS DROP COLUMN Payable;";
+  run_sql(file, earlier);
+
+  const PgTestDatabase copied;
+  copy_to_server(file, copied.uri());
+  EXPECT_EQ(pg_query_text(copied.uri(), kPayable), payable);
+  const CommandResult report = run_host({"report", "--db", file, "--period", "2024-01", "--out", f.path("r.html")});
+  EXPECT_EQ(report.status, 0) << report.err;
+
+  const PgTestDatabase server;
+  copy_to_server(file, server.uri());
+  pg_run_sql(server.uri(), earlier);
+  for (const std::string& db : {file, server.uri()}) {
+    const CommandResult one =
+        run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--employee", "E00005"});
+    ASSERT_EQ(one.status, 0) << db << ":\n" << one.err;
+    const bool is_server = db != file;
+    EXPECT_EQ(is_server ? pg_query_text(db, kPayable) : query_text(db, kPayable), payable) << db;
+    const std::string runs = "SELECT RUN, Decimals FROM LIQUIDATION_RUNS ORDER BY RUN";
+    EXPECT_EQ(is_server ? pg_query_text(db, runs) : query_text(db, runs), "1|NULL\n2|2\n") << db;
+  }
+}
+
 TEST(BothEngines, AGeneratedPayrollWithoutTiesGivesTheSameBytes) {
   const std::string db = generated_database(false);
   EXPECT_EQ(query_text(db,

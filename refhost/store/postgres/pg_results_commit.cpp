@@ -6,6 +6,7 @@
 #include "refhost/store/postgres/pg_change_check.h"
 #include "refhost/store/postgres/pg_row_check.h"
 #include "refhost/store/postgres/pg_schema.h"
+#include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_stored_results.h"
 #include "refhost/store/postgres/pg_text_forms.h"
 #include "refhost/store/postgres/pg_values.h"
@@ -24,9 +25,20 @@ std::string list_of(const std::vector<std::string>& tables) {
   return out;
 }
 
-// A RESULTS of an earlier host gains Payable, each of its rows filled from its Valor.
-void add_payable_column(PgConnection& c) {
-  if (pg_column_exists(c, "RESULTS", "Payable")) return;
+// The tables of an earlier host gain the columns that later hosts added: RESULTS.Payable, each
+// row filled from its Valor, and the run records' minor unit and payable totals (NULL in the
+// records before). An ALTER TABLE waits for every lock on its table: the run's snapshot, whose
+// reads are done and checked by now, lets go of its own first.
+void add_later_columns(PgConnection& c, PgConnection& snapshot) {
+  const bool results = !pg_column_exists(c, "RESULTS", "Payable");
+  const bool runs = pg_table_exists(c, "LIQUIDATION_RUNS") && !pg_column_exists(c, "LIQUIDATION_RUNS", "Decimals");
+  const bool totals = pg_table_exists(c, "LIQUIDATION_TOTALS") && !pg_column_exists(c, "LIQUIDATION_TOTALS", "Payable");
+  if (!results && !runs && !totals) return;
+  snapshot.exec("ROLLBACK");
+  snapshot.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  if (runs) c.exec("ALTER TABLE LIQUIDATION_RUNS ADD COLUMN Decimals integer");
+  if (totals) c.exec("ALTER TABLE LIQUIDATION_TOTALS ADD COLUMN Payable bigint");
+  if (!results) return;
   const int decimals = pg_read_money_settings(c).decimals;
   c.exec("ALTER TABLE RESULTS ADD COLUMN Payable bigint");
   const PgResult rows = c.query("SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, Valor FROM RESULTS");
@@ -85,7 +97,7 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
   if (!changed.empty())
     throw StoreChanged("since the run read the data, another connection has changed " + list_of(changed));
 
-  add_payable_column(c_);
+  add_later_columns(c_, snapshot);
   std::string left_employees, left_numbers;
   for (const Loan& loan : left_out) {
     put_array_element(left_employees, loan.employee);
@@ -160,13 +172,6 @@ void PgResultsCommit::end_rows() {
 void PgResultsCommit::record_run(const RunRecord& r) {
   end_rows();
   for (const char* table : {"LIQUIDATION_RUNS", "LIQUIDATION_TOTALS"}) c_.exec(pg_table_sql(schema_table(table), true));
-  // Run records of an earlier host gain the minor unit and the payable totals (NULL in theirs).
-  // An ALTER TABLE waits for every other lock on the table, the run's snapshot's too: only when
-  // the column is missing.
-  if (!pg_column_exists(c_, "LIQUIDATION_RUNS", "Decimals"))
-    c_.exec("ALTER TABLE LIQUIDATION_RUNS ADD COLUMN Decimals integer");
-  if (!pg_column_exists(c_, "LIQUIDATION_TOTALS", "Payable"))
-    c_.exec("ALTER TABLE LIQUIDATION_TOTALS ADD COLUMN Payable bigint");
   c_.exec("LOCK TABLE LIQUIDATION_RUNS, LIQUIDATION_TOTALS IN SHARE ROW EXCLUSIVE MODE");
   counts_.run = pg_integer(c_.query("SELECT coalesce(max(RUN), 0) + 1 FROM LIQUIDATION_RUNS").bytes(0, 0));
   const auto count = [](std::size_t n) { return std::to_string(n); };
