@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -48,6 +50,42 @@ TEST(MinorUnits, EachAmountOfTheTablePaysWhatItSays) {
     const auto units = payable_minor_units(amount, line.decimals);
     EXPECT_EQ(units ? minor_units_text(*units, line.decimals) : "none", line.payable)
         << "line " << line.number << ": " << line.amount_text << " with " << line.decimals << " decimals";
+  }
+}
+
+// The 15 digits of printf, rounded at the minor unit by decimal arithmetic on their text.
+std::int64_t by_the_digits(double amount, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.14e", std::fabs(amount));
+  std::string digits;
+  const char* p = text;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') digits += *p;
+  const int shift = std::atoi(p + 1) - 14 + decimals;
+  long long units = 0;
+  if (shift >= 0) {
+    units = std::stoll(digits);
+    for (int i = 0; i < shift; ++i) units *= 10;
+  } else if (-shift <= 15) {
+    const std::string kept = digits.substr(0, digits.size() - static_cast<std::size_t>(-shift));
+    units = (kept.empty() ? 0 : std::stoll(kept)) + (digits[digits.size() - static_cast<std::size_t>(-shift)] >= '5');
+  }
+  return std::signbit(amount) ? -units : units;
+}
+
+// Amounts such as a payroll makes (cents times rates, halves of a cent, their residues), each
+// as the digits round it.
+TEST(MinorUnits, EveryAmountPaysWhatItsDigitsRoundTo) {
+  std::uint64_t state = 12345;
+  const auto next = [&] { return state = state * 6364136223846793005ULL + 1442695040888963407ULL; };
+  for (int i = 0; i < 100000; ++i) {
+    const double cents = static_cast<double>(next() >> 40) / 100.0;
+    const double rate = static_cast<double>((next() >> 50) % 4000) / 1000.0;
+    const double amounts[] = {cents, cents * rate, cents + 0.005, cents * rate - cents, -cents * 1.1};
+    for (const double amount : amounts)
+      for (const int decimals : {0, 2, 4})
+        ASSERT_EQ(payable_minor_units(amount, decimals), by_the_digits(amount, decimals))
+            << amount << " with " << decimals << " decimals";
   }
 }
 

@@ -56,24 +56,55 @@ std::optional<std::int64_t> from_exact_value(double magnitude, int decimals) {
 
 }  // namespace
 
+// Most amounts are far from a half of the minor unit: then the 15 digits and the REAL itself
+// round alike, and the digits need not be written. The 15-digit decimal is within 5e-15 of the
+// REAL, relatively, and the scaled REAL within 1.2e-16 of its exact product; a scaled amount
+// farther than 2e-14 of itself from the nearest half rounds to the same whole number either way.
+std::optional<std::int64_t> far_from_a_half(double magnitude, int decimals) {
+  const double scaled = magnitude * static_cast<double>(kPowersOfTen[decimals]);
+  if (!(scaled < 1e13)) return std::nullopt;
+  const double whole = std::floor(scaled);
+  const double from_half = std::fabs(scaled - whole - 0.5);
+  if (!(from_half > scaled * 2e-14 + 1e-300)) return std::nullopt;
+  return static_cast<std::int64_t>(scaled - whole > 0.5 ? whole + 1 : whole);
+}
+
 std::optional<std::int64_t> payable_minor_units(double amount, int decimals) {
   if (!std::isfinite(amount) || decimals < kFewestDecimals || decimals > kMostDecimals) return std::nullopt;
   const double magnitude = std::fabs(amount);
+  if (const auto quick = far_from_a_half(magnitude, decimals)) return std::signbit(amount) ? -*quick : *quick;
   const auto units =
       magnitude >= 1e15 ? from_exact_value(magnitude, decimals) : from_fifteen_digits(magnitude, decimals);
   if (!units) return std::nullopt;
   return std::signbit(amount) ? -*units : *units;
 }
 
-std::string minor_units_text(std::int64_t units, int decimals) {
+void append_minor_units(std::string& out, std::int64_t units, int decimals) {
   // The magnitude of INT64_MIN has no int64 of its own.
   const std::uint64_t magnitude =
       units < 0 ? static_cast<std::uint64_t>(-(units + 1)) + 1 : static_cast<std::uint64_t>(units);
-  std::string digits = std::to_string(magnitude);
-  const auto width = static_cast<std::size_t>(decimals);
-  if (digits.size() <= width) digits.insert(0, width + 1 - digits.size(), '0');
-  if (width > 0) digits.insert(digits.size() - width, 1, '.');
-  return units < 0 ? "-" + digits : digits;
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
+  auto count = static_cast<int>(end - digits);
+  if (units < 0) out.push_back('-');
+  if (count <= decimals) {
+    out.push_back('0');
+    if (decimals > 0) out.push_back('.');
+    out.append(static_cast<std::size_t>(decimals - count), '0');
+    out.append(digits, end);
+    return;
+  }
+  out.append(digits, digits + (count - decimals));
+  if (decimals > 0) {
+    out.push_back('.');
+    out.append(end - decimals, end);
+  }
+}
+
+std::string minor_units_text(std::int64_t units, int decimals) {
+  std::string out;
+  append_minor_units(out, units, decimals);
+  return out;
 }
 
 double minor_units_value(std::int64_t units, int decimals) {

@@ -23,6 +23,8 @@ std::optional<std::int64_t> payable_minor_units(double amount, int decimals);
 // "1234.50", "-0.07", "12" (0 decimals): a whole number of minor units in fixed decimals, no
 // separators, never "-0.00".
 std::string minor_units_text(std::int64_t units, int decimals);
+// The same appended to `out`, with no text of its own made.
+void append_minor_units(std::string& out, std::int64_t units, int decimals);
 
 // The minor units as the REAL nearest to them in whole units (1234.5 for 123450 with 2
 // decimals), for charts and for a difference shown beside an exact value.

@@ -64,7 +64,7 @@ void RowWriter::add(const Loan& loan, const std::vector<QueueRow>& rows) {
       text_ += ',';
       append_amount(text_, row.amount);
       text_ += ',';
-      text_ += minor_units_text(row.payable, decimals_);
+      append_minor_units(text_, row.payable, decimals_);
       text_ += '\n';
     }
   } else {
@@ -79,7 +79,7 @@ void RowWriter::add(const Loan& loan, const std::vector<QueueRow>& rows) {
       text_ += json_text(amount_json(row.amount));
       // A text: a JSON number would be read back as a double, which is what it must not be.
       text_ += ",\"payable\":\"";
-      text_ += minor_units_text(row.payable, decimals_);
+      append_minor_units(text_, row.payable, decimals_);
       text_ += "\"}";
     }
   }
