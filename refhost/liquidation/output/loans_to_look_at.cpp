@@ -30,7 +30,9 @@ LoanLook look_at_loan(const Loan& loan, const Payroll& payroll, const LoanResult
     if (row.payable == 0) look.paying_nothing.push_back({row.concept_code, row.amount});
     add_capped(deductions, row.payable);
   }
-  if (result.balance && loan.concept_set != kNoConceptSet && !result.rows.empty()) {
+  // Only an installment within one whole unit of the balance or above it can pay more than it.
+  if (result.balance && loan.concept_set != kNoConceptSet && !result.rows.empty() &&
+      result.rows.front().amount + 1.0 > *result.balance) {
     const CmpRecord cmp{{const_cast<std::uint8_t*>(payroll.concept_sets[loan.concept_set].cmp.data()), CUOPR_CMP_SIZE}};
     const auto balance = payable_minor_units(*result.balance, decimals);
     const QueueRow& capital = result.rows.front();
