@@ -17,18 +17,19 @@
 namespace cuopr::refhost {
 namespace {
 
-// The rows of HOST_SETTINGS that init writes.
-std::vector<std::pair<std::string, std::string>> settings_rows(const MoneySettings& money) {
-  std::vector<std::pair<std::string, std::string>> rows = {
-      {std::string(kDecimalsSetting), decimals_text(money.decimals)}};
+// The rows of HOST_SETTINGS that init writes: the settings given, no other (a table without a
+// setting takes its default, and stays empty for a payroll to be loaded into it).
+std::vector<std::pair<std::string, std::string>> settings_rows(const MoneySettings& money, bool decimals_given) {
+  std::vector<std::pair<std::string, std::string>> rows;
+  if (decimals_given) rows.emplace_back(std::string(kDecimalsSetting), decimals_text(money.decimals));
   if (money.deduction_share)
     rows.emplace_back(std::string(kDeductionShareSetting), deduction_share_text(*money.deduction_share));
   return rows;
 }
 
-int init_server_database(const std::string& uri, const MoneySettings& money) {
+int init_server_database(const std::string& uri, const MoneySettings& money, bool decimals_given) {
   try {
-    const PgInit done = pg_init_schema(uri, settings_rows(money));
+    const PgInit done = pg_init_schema(uri, settings_rows(money, decimals_given));
     for (const auto& note : done.notes) std::cerr << "cuopr-host init: note: " << note << '\n';
     if (done.outcome == PgInit::Outcome::refused) {
       std::cerr << "cuopr-host init: " << done.message << '\n';
@@ -42,8 +43,8 @@ int init_server_database(const std::string& uri, const MoneySettings& money) {
   }
 }
 
-int init_database(const std::string& path, const MoneySettings& money) {
-  if (is_server_uri(path)) return init_server_database(path, money);
+int init_database(const std::string& path, const MoneySettings& money, bool decimals_given) {
+  if (is_server_uri(path)) return init_server_database(path, money, decimals_given);
   struct stat info {};
   const bool exists = stat(path.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) {
@@ -78,7 +79,7 @@ int init_database(const std::string& path, const MoneySettings& money) {
     db.exec("BEGIN");
     create_schema(db);
     Statement add(db.handle(), "INSERT INTO HOST_SETTINGS (NOMBRE, VALOR) VALUES (?1, ?2)");
-    for (const auto& [name, value] : settings_rows(money)) {
+    for (const auto& [name, value] : settings_rows(money, decimals_given)) {
       add.reset();
       add.bind(1, std::string_view(name)).bind(2, std::string_view(value));
       add.step();
@@ -100,15 +101,16 @@ void add_init_command(CLI::App& app, int& status) {
   auto share = std::make_shared<double>(0.0);
   CLI::App* cmd = app.add_subcommand("init", "Create an empty database of the host's schema");
   cmd->add_option("--db", *path, "The database file to create, or a postgresql:// URI")->required();
-  cmd->add_option("--decimals", money->decimals,
-                  "The decimals of the currency's minor unit, in which each row is paid (default 2)")
-      ->check(CLI::Range(kFewestDecimals, kMostDecimals));
+  CLI::Option* decimals_option =
+      cmd->add_option("--decimals", money->decimals,
+                      "The decimals of the currency's minor unit, in which each row is paid (default 2)")
+          ->check(CLI::Range(kFewestDecimals, kMostDecimals));
   CLI::Option* share_option =
       cmd->add_option("--deduction-share", *share,
                       "Point out loans whose deductions together are above this share of the salary base (0.5: "
                       "half; default: off)")
           ->check(CLI::Range(0.0, 1.0));
-  cmd->callback([path, money, share, share_option, &status] {
+  cmd->callback([path, money, share, share_option, decimals_option, &status] {
     if (share_option->count() > 0) {
       if (!(*share > 0.0)) {
         std::cerr << "cuopr-host init: --deduction-share " << *share << " is no share above 0; nothing was created\n";
@@ -117,7 +119,7 @@ void add_init_command(CLI::App& app, int& status) {
       }
       money->deduction_share = *share;
     }
-    status = init_database(*path, *money);
+    status = init_database(*path, *money, decimals_option->count() > 0);
   });
 }
 

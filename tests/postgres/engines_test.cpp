@@ -315,7 +315,7 @@ TEST(BothEngines, HostileCodesReadOnlyTheirOwnMovementsAndChangeNothing) {
     EXPECT_EQ(on_server.out, on_file.out);
     for (std::size_t i = 0; i < kHostileLoans.size(); ++i) {
       char amount[32];
-      std::snprintf(amount, sizeof amount, ",K1,%zu\n", 1000 - (i + 1));
+      std::snprintf(amount, sizeof amount, ",K1,%zu,%zu.00\n", 1000 - (i + 1), 1000 - (i + 1));
       EXPECT_NE(on_server.out.find(amount), std::string::npos) << kHostileLoans[i].first << "\n" << on_server.out;
     }
     // E1/L1 reads its 1000 of movements and posts no capital; nothing reads it but itself.
