@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 
 #include <filesystem>
 
@@ -137,8 +138,9 @@ TEST(BothEngines, PayableRowsAddUpToEveryPayableTotal) {
   for (const bool is_server : {false, true}) {
     const std::string db = is_server ? server.uri() : file;
     const std::string out = f.path(is_server ? "pg.csv" : "sqlite.csv");
-    const CommandResult r =
-        run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", out, "--jobs", "8"});
+    const std::string page = f.path(is_server ? "pg.html" : "sqlite.html");
+    const CommandResult r = run_host(
+        {"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", out, "--jobs", "8", "--report", page});
     ASSERT_EQ(r.status, 0) << r.err;
     std::map<std::string, long long> cents;
     for (const auto& row : parse_csv_rows(read_file(out))) {
@@ -159,6 +161,14 @@ TEST(BothEngines, PayableRowsAddUpToEveryPayableTotal) {
               from_rows);
     EXPECT_EQ(query("SELECT CONCEPTO, Payable FROM LIQUIDATION_TOTALS ORDER BY CONCEPTO"), from_rows);
     EXPECT_EQ(query("SELECT Decimals FROM LIQUIDATION_RUNS"), "2\n");
+    std::string from_report;
+    const std::string html = read_file(page);
+    const std::regex total(
+        "<tr data-concept=\"([^\"]*)\"><td>.*?</td><td class=\"num\">[0-9,]+</td><td "
+        "class=\"num\" data-value=\"([0-9]+)\\.([0-9]{2})\"");
+    for (std::sregex_iterator m(html.begin(), html.end(), total), end; m != end; ++m)
+      from_report += (*m)[1].str() + "|" + std::to_string(std::stoll((*m)[2].str() + (*m)[3].str())) + "\n";
+    EXPECT_EQ(from_report, from_rows);
     EXPECT_NE(r.err.find("74 loans deduct a capital installment above their balance"), std::string::npos) << r.err;
   }
 }
