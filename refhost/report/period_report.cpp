@@ -11,6 +11,7 @@
 #include "host/host_records.h"
 #include "refhost/exit_status.h"
 #include "refhost/files/file_digest.h"
+#include "refhost/liquidation/output/loans_to_look_at.h"
 #include "refhost/liquidation/output/output_clash.h"
 #include "refhost/liquidation/output/standard_streams.h"
 #include "refhost/liquidation/run/in_loan_order.h"
@@ -90,6 +91,14 @@ public:
     if (loan.concept_set != kNoConceptSet) l.capital_concept = capital_[loan.concept_set];
     l.rows = &committed;
     if (now != nullptr && now->report_explanation) l.explanation = &*now->report_explanation;
+    // What the committed rows show to look at, held to the balance and the salary base of today.
+    std::vector<std::string> look;
+    if (now != nullptr) {
+      LoanResult paid = *now;
+      paid.rows = committed;
+      look = look_sentences(look_at_loan(loan, payroll_, paid), payroll_.money);
+      l.look = &look;
+    }
     if (now != nullptr && !same_rows(committed, now->rows)) {
       l.finding = LoanFinding::differs_from_run;
       l.run_rows = &now->rows;

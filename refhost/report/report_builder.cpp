@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "refhost/report/amount_text.h"
 #include "refhost/report/html_text.h"
 #include "refhost/report/page_frame.h"
 #include "refhost/report/svg_charts.h"
 #include "refhost/text/minor_units.h"
-
-#include <stdexcept>
 
 namespace cuopr::refhost {
 namespace {

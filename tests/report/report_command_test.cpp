@@ -122,7 +122,7 @@ TEST(RunReport, ExplainsEachLoanAndListsTheRulesThatBound) {
     const std::string text = page.substr(why, page.find("</details>", why) - why);
     EXPECT_NE(text.find("<li>Posted: K06 212.19.</li>"), std::string::npos) << text;
     EXPECT_NE(text.find("<li>Posted: I06 6.00.</li>"), std::string::npos) << text;
-    for (const std::string list : {"balance-cap", "movement-cap", "not-due"}) {
+    for (const std::string list : {"balance-cap", "movement-cap", "not-due", "amounts-to-look-at"}) {
       std::smatch m;
       ASSERT_TRUE(std::regex_search(page, m,
                                     std::regex("<h3 id=\"" + list + "\">[^<]*<span class=\"muted\">\\(([0-9]+) loans")))
