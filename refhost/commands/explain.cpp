@@ -95,6 +95,7 @@ int run(const ExplainOptions& o) {
   try {
     store = open_run_store(check);
     if (!store || !read_checked_payroll(check, *store, payroll, left_out)) return kExitBadInput;
+    payroll.money = store->read_money_settings();
   } catch (const StoreUnopenable& e) {
     say(e.what());
     return kExitUsage;
@@ -117,8 +118,8 @@ int run(const ExplainOptions& o) {
     const StoreAddress address = store->shared_address();
     // The explanation is made in the worker: only its text comes back, not the loan's notes.
     const bool json = o.format == ExplanationFormat::json;
-    const LoanProduct explanation = [json](const std::string& period, const Loan& loan, const LoanResult& result) {
-      const LoanExplanation e = explanation_of_loan(period, loan, result);
+    const LoanProduct explanation = [json, &payroll](const std::string&, const Loan& loan, const LoanResult& result) {
+      const LoanExplanation e = explanation_of_loan(payroll, loan, result);
       return json ? explanation_line(e) : explanation_text(e);
     };
     end = run_in_workers(payroll, entry, address, RunKeeps{.notes = false, .products = {explanation}}, 1, results);

@@ -69,7 +69,8 @@ RunRecord run_record(const LiquidationOptions& o, const Payroll& payroll, const 
   r.loans = payroll.loans.size();
   r.rows = totals.rows();
   r.left_out = left_out;
-  for (const auto& [code, t] : totals.by_concept()) r.totals.push_back({code, t.rows, t.total});
+  r.decimals = payroll.money.decimals;
+  for (const auto& [code, t] : totals.by_concept()) r.totals.push_back({code, t.rows, t.total, t.payable});
   return r;
 }
 
@@ -152,6 +153,7 @@ StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
   }
   try {
     if (!r.store || !read_checked_payroll(source_of(o), *r.store, r.payroll, r.left_out)) return kExitBadInput;
+    r.payroll.money = r.store->read_money_settings();
   } catch (const StoreLocked&) {
     throw;
   } catch (const StoreGaveUp&) {
@@ -234,6 +236,7 @@ StepEnd put_the_outputs_in_place(RunOutputs& outputs, const std::optional<Commit
 void report_the_run(const LiquidationOptions& o, const RunState& r, const RunOutputs& outputs, const StopPrompt& prompt,
                     const RunFigures& figures, const std::optional<CommitCounts>& committed, bool changed_during_run) {
   std::cerr << run_summary(r.payroll, outputs.totals(), figures);
+  std::cerr << looks_summary(outputs.looks(), r.payroll.money);
   if (!o.trace_path.empty()) std::cerr << "  trace: " << o.trace_path << '\n';
   if (!o.explain_path.empty()) std::cerr << "  explanations: " << o.explain_path << '\n';
   if (!o.report_path.empty()) {

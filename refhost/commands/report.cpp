@@ -13,6 +13,7 @@
 #include "refhost/commands/exit_status.h"
 #include "refhost/commands/exit_status_of.h"
 #include "refhost/files/file_digest.h"
+#include "refhost/outputs/loans_to_look_at.h"
 #include "refhost/outputs/output_clash.h"
 #include "refhost/outputs/standard_streams.h"
 #include "refhost/report/amount_text.h"
@@ -30,14 +31,18 @@
 #include "refhost/terminal/interrupt.h"
 #include "refhost/terminal/status_line.h"
 #include "refhost/terminal/voice.h"
+#include "refhost/text/minor_units.h"
 #include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
 
 // The one product of a loan run again: its explanation for the report.
-std::string report_explanation_of(const std::string& period, const Loan& loan, const LoanResult& result) {
-  return report_explanation_text(explain_for_report(period, loan, result));
+// Each loan's explanation for the report, made in the worker.
+LoanProduct report_explanation_of(const Payroll& payroll) {
+  return [&payroll](const std::string&, const Loan& loan, const LoanResult& result) {
+    return report_explanation_text(explain_for_report(payroll, loan, result));
+  };
 }
 
 std::string escaped(std::string_view text) {
@@ -71,6 +76,8 @@ public:
   }
 
   void loan_done(std::size_t loan, LoanResult result) override {
+    // Today's rows in the minor unit that the committed rows are shown in.
+    for (auto& row : result.rows) row.payable = payable_minor_units(row.amount, payroll_.money.decimals).value_or(0);
     in_order_.take(loan, std::move(result), [&](std::size_t next, const LoanResult& r) { add(next, &r); });
   }
   bool stop_prompt(std::size_t loan, std::string_view message) override {
@@ -97,6 +104,14 @@ public:
     std::optional<ReportExplanation> why;
     if (now != nullptr) why = report_explanation_from(now->products.at(0));
     if (why) l.explanation = &*why;
+    // What the committed rows show to look at, held to the balance and the salary base of today.
+    std::vector<std::string> look;
+    if (now != nullptr) {
+      LoanResult paid = *now;
+      paid.rows = committed;
+      look = look_sentences(look_at_loan(loan, payroll_, paid), payroll_.money);
+      l.look = &look;
+    }
     if (now != nullptr && !same_rows(committed, now->rows)) {
       l.finding = LoanFinding::differs_from_run;
       l.run_rows = &now->rows;
@@ -324,9 +339,9 @@ StepEnd write_the_pages(const PeriodReportOptions& o, ReportState& r, ReportFile
   StopPrompt prompt(o.on_sql_error, status);
   PairedLoans paired(payroll, stored, builder, status, prompt);
   if (r.run_again) {
-    const RunEnd end =
-        run_in_workers(payroll, r.module.entry, r.store->shared_address(),
-                       RunKeeps{.notes = false, .products = {report_explanation_of}}, std::max(1u, o.jobs), paired);
+    const RunEnd end = run_in_workers(payroll, r.module.entry, r.store->shared_address(),
+                                      RunKeeps{.notes = false, .products = {report_explanation_of(payroll)}},
+                                      std::max(1u, o.jobs), paired);
     status.clear();
     if (end.ended) {
       say("ended at the stop prompt, at loan " + std::to_string(end.loan + 1) + " of " +
@@ -379,10 +394,11 @@ int run(const PeriodReportOptions& o) {
   if (const StepEnd end = read_the_committed_period(o, r)) return *end;
   read_todays_loans(o, r);
 
+  r.payroll.money = r.store->read_money_settings();
   std::vector<std::string> notes;
   ReportFiles files(o.out_path, notes);
   for (const auto& note : notes) say(note);
-  ReportBuilder builder(files);
+  ReportBuilder builder(files, r.payroll.money.decimals);
   std::size_t differing = 0;
   if (const StepEnd end = write_the_pages(o, r, files, builder, differing)) return *end;
   if (const StepEnd end = put_the_pages_in_place(files)) return *end;

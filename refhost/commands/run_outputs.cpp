@@ -13,13 +13,14 @@ constexpr std::size_t kClipboardTextsShown = 10;
 }  // namespace
 
 RunOutputs::RunOutputs(const LiquidationOptions& o, const Payroll& payroll, std::optional<ReportFacts> report,
-                       std::vector<std::string>& notes) {
+                       std::vector<std::string>& notes)
+    : payroll_(payroll) {
   rows_ = open_run_output(o.out_path, notes);
   if (!o.trace_path.empty()) trace_ = open_run_output(o.trace_path, notes);
   if (!o.clipboard_path.empty()) clipboard_ = open_run_output(o.clipboard_path, notes);
   if (!o.explain_path.empty()) explanations_ = open_run_output(o.explain_path, notes);
   if (report) report_ = std::make_unique<RunReport>(o.report_path, payroll, std::move(*report), notes);
-  row_writer_.emplace(o.format, *rows_);
+  row_writer_.emplace(o.format, payroll.money.decimals, *rows_);
   std::size_t at = 0;
   if (explanations_) explanation_at_ = at++;
   if (report_) report_explanation_at_ = at++;
@@ -27,13 +28,14 @@ RunOutputs::RunOutputs(const LiquidationOptions& o, const Payroll& payroll, std:
 
 std::vector<LoanProduct> RunOutputs::products() const {
   std::vector<LoanProduct> products;
+  const Payroll& payroll = payroll_;
   if (explanation_at_)
-    products.emplace_back([](const std::string& period, const Loan& loan, const LoanResult& result) {
-      return explanation_line(explanation_of_loan(period, loan, result));
+    products.emplace_back([&payroll](const std::string&, const Loan& loan, const LoanResult& result) {
+      return explanation_line(explanation_of_loan(payroll, loan, result));
     });
   if (report_explanation_at_)
-    products.emplace_back([](const std::string& period, const Loan& loan, const LoanResult& result) {
-      return report_explanation_text(explain_for_report(period, loan, result));
+    products.emplace_back([&payroll](const std::string&, const Loan& loan, const LoanResult& result) {
+      return report_explanation_text(explain_for_report(payroll, loan, result));
     });
   return products;
 }
@@ -41,9 +43,11 @@ std::vector<LoanProduct> RunOutputs::products() const {
 void RunOutputs::add(const Loan& loan, const LoanResult& result) {
   row_writer_->add(loan, result.rows);
   totals_.add(result.rows);
+  const LoanLook look = look_at_loan(loan, payroll_, result);
+  looks_.add(loan, look, payroll_.money);
   if (report_) {
     const auto why = report_explanation_from(result.products.at(*report_explanation_at_));
-    report_->add(loan, result, why ? &*why : nullptr);
+    report_->add(loan, result, why ? &*why : nullptr, look);
   }
   trace_records_ += result.trace.size();
   if (trace_)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "refhost/commands/liquidate.h"
+#include "refhost/outputs/loans_to_look_at.h"
 #include "refhost/outputs/row_output.h"
 #include "refhost/outputs/run_output.h"
 #include "refhost/outputs/run_summary.h"
@@ -46,6 +47,7 @@ public:
   Placing put_in_place();
 
   const RowTotals& totals() const { return totals_; }
+  const LoansToLookAt& looks() const { return looks_; }
   std::size_t trace_records() const { return trace_records_; }
   std::size_t clipboard_texts() const { return clipboard_texts_; }
   // The report's companion pages; 0 when it has none or there is no report.
@@ -56,12 +58,14 @@ public:
 private:
   std::vector<RunOutput*> all();
 
+  const Payroll& payroll_;
   std::unique_ptr<RunOutput> rows_, trace_, clipboard_, explanations_;
   std::optional<RowWriter> row_writer_;
   std::unique_ptr<RunReport> report_;
   // Where each output's product is in a loan's products.
   std::optional<std::size_t> explanation_at_, report_explanation_at_;
   RowTotals totals_;
+  LoansToLookAt looks_;
   std::size_t trace_records_ = 0;
   std::size_t clipboard_texts_ = 0;
   std::vector<std::string> clipboard_shown_;

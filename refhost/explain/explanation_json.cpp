@@ -1,6 +1,7 @@
 #include "refhost/explain/loan_explanation.h"
 #include "refhost/explain/sentence_words.h"
 #include "refhost/text/json_text.h"
+#include "refhost/text/minor_units.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -57,6 +58,7 @@ ordered_json explanation_json(const LoanExplanation& e) {
     r["loan"] = e.loan;
     r["concept"] = row.concept_code;
     r["amount"] = amount_json(row.amount);
+    if (e.decimals) r["payable"] = minor_units_text(row.payable, *e.decimals);
     rows.push_back(std::move(r));
   }
   j["rows"] = std::move(rows);
@@ -66,6 +68,7 @@ ordered_json explanation_json(const LoanExplanation& e) {
   ordered_json notes = ordered_json::array();
   for (const auto& n : e.notes) notes.push_back(note_json(n));
   j["notes"] = std::move(notes);
+  if (e.decimals) j["look"] = e.look;
   return j;
 }
 

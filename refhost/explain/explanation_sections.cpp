@@ -2,6 +2,7 @@
 
 #include "host/storage_forms.h"
 #include "refhost/explain/sentence_words.h"
+#include "refhost/text/minor_units.h"
 
 namespace cuopr::refhost {
 
@@ -9,7 +10,14 @@ std::string PostedRows::sentence(const NoteIndex& notes, std::string_view rule, 
   if (!notes.applied("rows", rule)) return "Nothing posted: " + reason;
   if (next_ >= rows_.size()) return "Posted, but the host holds no row for it.";
   const QueueRow& row = rows_[next_++];
-  return "Posted: " + row.concept_code + " " + exact(row.amount) + ".";
+  return "Posted: " + row.concept_code + " " + paid_words(row, decimals_) + ".";
+}
+
+std::string paid_words(const QueueRow& row, std::optional<int> decimals) {
+  if (!decimals) return exact(row.amount);
+  const std::string payable = minor_units_text(row.payable, *decimals);
+  if (minor_units_value(row.payable, *decimals) == row.amount) return payable;
+  return payable + " (exact " + exact(row.amount) + ")";
 }
 
 std::string concept_of(const NoteIndex& notes, std::string_view name) {
@@ -41,10 +49,11 @@ std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e, c
                          "this loan."}});
     return sections;
   }
-  PostedRows rows(e.rows);
+  PostedRows rows(e.rows, e.decimals);
   sections.push_back(capital_section(notes, rows));
   sections.push_back(interest_section(notes, rows));
   if (notes.has_step("rows")) sections.push_back(charge_section(notes, rows));
+  if (!e.look.empty()) sections.push_back({"Needs a look", e.look});
   return sections;
 }
 

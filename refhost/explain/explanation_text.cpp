@@ -24,7 +24,7 @@ std::string explanation_text(const LoanExplanation& e) {
   if (e.rows.empty()) return text + "No rows posted.\n";
   text += "Rows posted:";
   for (std::size_t i = 0; i < e.rows.size(); ++i)
-    text += (i == 0 ? " " : ", ") + e.rows[i].concept_code + " " + exact(e.rows[i].amount);
+    text += (i == 0 ? " " : ", ") + e.rows[i].concept_code + " " + paid_words(e.rows[i], e.decimals);
   return text + ".\n";
 }
 

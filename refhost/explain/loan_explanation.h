@@ -27,7 +27,15 @@ struct LoanExplanation {
   std::size_t unreadable_notes = 0;
   std::int32_t refusal = CUOPR_REFUSAL_NONE;
   bool ended = false;  // the user ended the program at a stop prompt
+  // Of a loan of a database: the decimals of the minor unit that its rows are paid in (each
+  // row's QueueRow::payable filled), and what its rows show to look at, one sentence each.
+  // None for a case: the explanation then holds the module's exact amounts alone.
+  std::optional<int> decimals;
+  std::vector<std::string> look;
 };
+
+// "329.19 (exact 329.19000000000005)", "57.00", or the exact amount alone without decimals.
+std::string paid_words(const QueueRow& row, std::optional<int> decimals);
 
 struct ExplanationSection {
   std::string title;
@@ -39,7 +47,8 @@ std::vector<ExplanationSection> explanation_sections(const LoanExplanation& e);
 // The heading, each section's title and its indented lines, and the rows.
 std::string explanation_text(const LoanExplanation& e);
 
-// {"employee", "loan", "period", "refusal", "ended", "rows", "sections", "notes"}.
+// {"employee", "loan", "period", "refusal", "ended", "rows", "sections", "notes"}; with decimals,
+// each row gains "payable" (a text in fixed decimals) and the object "look" (its sentences).
 nlohmann::ordered_json explanation_json(const LoanExplanation& e);
 // The same as one line of text, without a line break.
 std::string explanation_json_text(const LoanExplanation& e);

@@ -14,13 +14,14 @@ namespace cuopr::refhost {
 // The rows that the call posted, taken in the order in which the rows step posted them.
 class PostedRows {
 public:
-  explicit PostedRows(const std::vector<QueueRow>& rows) : rows_(rows) {}
+  PostedRows(const std::vector<QueueRow>& rows, std::optional<int> decimals) : rows_(rows), decimals_(decimals) {}
   // "Posted: K01 1951." when the rule of the rows step applied; otherwise "Nothing posted: "
   // and the reason given.
   std::string sentence(const NoteIndex& notes, std::string_view rule, const std::string& reason);
 
 private:
   const std::vector<QueueRow>& rows_;
+  std::optional<int> decimals_;
   std::size_t next_ = 0;
 };
 

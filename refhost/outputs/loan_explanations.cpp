@@ -2,27 +2,25 @@
 
 #include <utility>
 
+#include "refhost/outputs/loans_to_look_at.h"
+#include "refhost/text/minor_units.h"
+
 namespace cuopr::refhost {
 
-LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, const LoanResult& result) {
+LoanExplanation explanation_of_loan(const Payroll& payroll, const Loan& loan, const LoanResult& result) {
   LoanExplanation e;
   e.employee = loan.employee;
   e.loan = loan.number;
-  e.period = period;
+  e.period = payroll.period.id;
   e.rows = result.rows;
+  // The rows' payable amounts as the parent fills them for the outputs; a row that has none
+  // stops the run before any explanation is written.
+  e.decimals = payroll.money.decimals;
+  for (auto& row : e.rows) row.payable = payable_minor_units(row.amount, *e.decimals).value_or(0);
+  LoanResult paid = result;
+  paid.rows = e.rows;
+  e.look = look_sentences(look_at_loan(loan, payroll, paid), payroll.money);
   e.notes = result.notes;
-  e.unreadable_notes = result.unreadable_notes;
-  return e;
-}
-
-LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, LoanResult&& result) {
-  LoanExplanation e;
-  e.employee = loan.employee;
-  e.loan = loan.number;
-  e.period = period;
-  e.rows = result.rows;
-  e.notes = std::move(result.notes);
-  result.notes.clear();
   e.unreadable_notes = result.unreadable_notes;
   return e;
 }

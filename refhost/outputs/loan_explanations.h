@@ -12,10 +12,7 @@
 namespace cuopr::refhost {
 
 // The explanation of the loan of the period (CPR.PERIODO) from its result.
-LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, const LoanResult& result);
-// The same, taking the result's notes instead of copying them (a loan of many movements has
-// hundreds of thousands); the rest of the result stays as it was.
-LoanExplanation explanation_of_loan(const std::string& period, const Loan& loan, LoanResult&& result);
+LoanExplanation explanation_of_loan(const Payroll& payroll, const Loan& loan, const LoanResult& result);
 
 // The explanation as one line of JSON, with its line break.
 std::string explanation_line(const LoanExplanation& explanation);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "refhost/text/json_text.h"
+#include "refhost/text/minor_units.h"
 #include "refhost/text/number_text.h"
 
 namespace cuopr::refhost {
@@ -39,8 +40,8 @@ std::string json_text(const nlohmann::ordered_json& value) { return dump_json(va
 
 }  // namespace
 
-RowWriter::RowWriter(RowFormat format, RunOutput& out) : format_(format), out_(out) {
-  out_.write(format_ == RowFormat::csv ? "employee,loan,concept,amount\n" : "[\n");
+RowWriter::RowWriter(RowFormat format, int decimals, RunOutput& out) : format_(format), decimals_(decimals), out_(out) {
+  out_.write(format_ == RowFormat::csv ? "employee,loan,concept,amount,payable\n" : "[\n");
 }
 
 const std::string& RowWriter::concept_json(const std::string& code) {
@@ -61,6 +62,8 @@ void RowWriter::add(const Loan& loan, const std::vector<QueueRow>& rows) {
       append_csv_field(text_, row.concept_code);
       text_ += ',';
       append_amount(text_, row.amount);
+      text_ += ',';
+      append_minor_units(text_, row.payable, decimals_);
       text_ += '\n';
     }
   } else {
@@ -73,7 +76,10 @@ void RowWriter::add(const Loan& loan, const std::vector<QueueRow>& rows) {
       text_ += concept_json(row.concept_code);
       text_ += ",\"amount\":";
       text_ += json_text(amount_json(row.amount));
-      text_ += '}';
+      // A text: a JSON number would be read back as a double, which is what it must not be.
+      text_ += ",\"payable\":\"";
+      append_minor_units(text_, row.payable, decimals_);
+      text_ += "\"}";
     }
   }
   out_.write(text_);

@@ -1,6 +1,7 @@
 // The liquidation's rows as text, written loan by loan as the loans come in: CSV
-// (employee,loan,concept,amount, with a header line) or JSON (an array of row objects, one per
-// line). Amounts are written in the shortest form that reads back to the same double.
+// (employee,loan,concept,amount,payable, with a header line) or JSON (an array of row objects,
+// one per line). Amounts are written in the shortest form that reads back to the same double;
+// the payable amount, in the currency's minor unit, in fixed decimals.
 #pragma once
 
 #include <string>
@@ -18,7 +19,8 @@ enum class RowFormat { csv, json };
 class RowWriter {
 public:
   // Writes the text's opening.
-  RowWriter(RowFormat format, RunOutput& out);
+  // `decimals`: of the minor unit in which the payable amounts are written.
+  RowWriter(RowFormat format, int decimals, RunOutput& out);
   // The next loan's rows, in loan order.
   void add(const Loan& loan, const std::vector<QueueRow>& rows);
   // Writes the text's closing.
@@ -28,6 +30,7 @@ private:
   const std::string& concept_json(const std::string& code);
 
   RowFormat format_;
+  int decimals_;
   RunOutput& out_;
   std::string text_;  // one loan's rows
   bool any_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@ public:
   struct Total {
     std::size_t rows = 0;
     double total = 0.0;
+    std::size_t rows_to_pay = 0;  // the rows whose payable amount is not 0
+    std::int64_t payable = 0;     // the rows' payable amounts in minor units, exact
   };
+  // Throws std::overflow_error when a payable total is beyond a 64-bit whole number.
   void add(const std::vector<QueueRow>& rows);
   std::size_t rows() const { return rows_; }
   const std::map<std::string, Total>& by_concept() const { return by_concept_; }  // in code order
@@ -36,6 +40,7 @@ struct RunFigures {
   std::size_t trace_records = 0;
 };
 
+// The payable totals in the minor unit of `payroll.money`, with the exact totals beside them.
 std::string run_summary(const Payroll& payroll, const RowTotals& totals, const RunFigures& figures);
 
 }  // namespace cuopr::refhost

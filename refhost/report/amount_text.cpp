@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "refhost/text/minor_units.h"
+
 namespace cuopr::refhost {
 namespace {
 
@@ -67,6 +69,15 @@ std::string amount_shown(double amount) {
 }
 
 std::string amount_exact(double amount) { return number_text(amount, kRowSpelling); }
+
+std::string minor_units_shown(std::int64_t units, int decimals) {
+  const std::string text = minor_units_text(units, decimals);
+  const bool negative = text.front() == '-';
+  const std::size_t point = text.find('.');
+  const std::string whole =
+      text.substr(negative ? 1 : 0, point == std::string::npos ? std::string::npos : point - (negative ? 1 : 0));
+  return (negative ? "-" : "") + grouped(whole) + (point == std::string::npos ? "" : text.substr(point));
+}
 
 std::string count_shown(unsigned long long count) { return grouped(std::to_string(count)); }
 

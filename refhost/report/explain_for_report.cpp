@@ -25,10 +25,10 @@ bool applied(const std::vector<ModuleNote>& notes, std::string_view step, std::s
 
 }  // namespace
 
-std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
+std::optional<ReportExplanation> explain_for_report(const Payroll& payroll, const Loan& loan,
                                                     const LoanResult& result) {
   if (result.notes.empty() && result.unreadable_notes == 0) return std::nullopt;
-  const LoanExplanation explanation = explanation_of_loan(period, loan, result);
+  const LoanExplanation explanation = explanation_of_loan(payroll, loan, result);
   ReportExplanation out;
   for (const auto& section : explanation_sections(explanation)) {
     out.html += "<h4>";

@@ -13,8 +13,7 @@
 namespace cuopr::refhost {
 
 // None when the run kept no notes of the call.
-std::optional<ReportExplanation> explain_for_report(const std::string& period, const Loan& loan,
-                                                    const LoanResult& result);
+std::optional<ReportExplanation> explain_for_report(const Payroll& payroll, const Loan& loan, const LoanResult& result);
 
 // The explanation as the text that a run carries from the worker (empty for none), and back.
 std::string report_explanation_text(const std::optional<ReportExplanation>& explanation);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 
 #include "refhost/report/amount_text.h"
 #include "refhost/report/html_text.h"
 #include "refhost/report/page_frame.h"
 #include "refhost/report/svg_charts.h"
+#include "refhost/text/minor_units.h"
 #include "refhost/text/number_text.h"
 
 namespace cuopr::refhost {
@@ -29,6 +31,19 @@ std::string amount_cell(double amount) {
   return "<td class=\"num\" data-value=\"" + exact + "\" title=\"" + exact + "\">" + amount_shown(amount) + "</td>";
 }
 
+std::string exact_cell(double amount) {
+  const std::string exact = amount_exact(amount);
+  return "<td class=\"num\" data-value=\"" + exact + "\">" + exact + "</td>";
+}
+
+// The exact total less the payable total, when they differ; the payable total as a REAL is
+// exact in any total below 2^53 minor units.
+std::string difference_cell(double exact_total, std::int64_t payable, int decimals) {
+  const double difference = exact_total - minor_units_value(payable, decimals);
+  if (difference == 0.0) return "<td class=\"num\"></td>";
+  return "<td class=\"num\">" + amount_exact(difference) + "</td>";
+}
+
 std::string count_cell(std::size_t count) { return "<td class=\"num\">" + count_shown(count) + "</td>"; }
 
 // "#employee=E01&amp;loan=L-7": the filter that shows one loan's rows, in an attribute.
@@ -46,14 +61,17 @@ std::string employee_fragment(std::string_view employee) {
   return out;
 }
 
-std::string rows_text_html(const std::vector<QueueRow>& rows) {
-  if (rows.empty()) return "no row";
-  std::string out;
-  for (const auto& row : rows) {
-    if (!out.empty()) out += ", ";
-    out += code_html(row.concept_code) + " " + amount_shown(row.amount);
-  }
-  return out;
+// A payable amount in fixed decimals with thousands separators, its exact value on hover.
+std::string payable_total_cell(std::int64_t payable, int decimals, double exact_total) {
+  const std::string exact = amount_exact(exact_total);
+  return "<td class=\"num\" data-value=\"" + minor_units_text(payable, decimals) + "\" title=\"exact " + exact + "\">" +
+         minor_units_shown(payable, decimals) + "</td>";
+}
+
+std::int64_t plus(std::int64_t sum, std::int64_t payable) {
+  if (__builtin_add_overflow(sum, payable, &sum))
+    throw std::overflow_error("a payable total is beyond a 64-bit whole number of minor units");
+  return sum;
 }
 
 std::string plural(std::size_t n, const char* one, const char* many) {
@@ -66,6 +84,26 @@ constexpr const char* kTableHead =
     "type=\"button\">Amount</button></th></tr></thead>\n";
 
 }  // namespace
+
+// The payable amount, with the exact amount beside it when the two differ, and on hover.
+std::string ReportBuilder::payable_cell(const QueueRow& row) const {
+  const std::string exact = amount_exact(row.amount);
+  std::string cell = "<td class=\"num\" data-value=\"" + minor_units_text(row.payable, decimals_) +
+                     "\" title=\"exact " + exact + "\">" + minor_units_shown(row.payable, decimals_);
+  if (minor_units_value(row.payable, decimals_) != row.amount) cell += " <span class=\"muted\">(" + exact + ")</span>";
+  return cell + "</td>";
+}
+
+std::string ReportBuilder::rows_text_html(const std::vector<QueueRow>& rows) const {
+  if (rows.empty()) return "no row";
+  std::string out;
+  for (const auto& row : rows) {
+    if (!out.empty()) out += ", ";
+    out += code_html(row.concept_code) + " " + minor_units_shown(row.payable, decimals_);
+    if (minor_units_value(row.payable, decimals_) != row.amount) out += " (" + amount_exact(row.amount) + ")";
+  }
+  return out;
+}
 
 void ReportBuilder::note(Kind kind, const ReportLoan& loan, std::string detail_html) {
   StandOut& s = stand_out_[kind];
@@ -98,6 +136,8 @@ void ReportBuilder::add(const ReportLoan& loan) {
     ConceptSum& t = totals_[row.concept_code];
     ++t.rows;
     t.total += row.amount;
+    if (row.payable != 0) ++t.rows_to_pay;
+    t.payable = plus(t.payable, row.payable);
     note_amount(loan, row);
     // The capital row is the first row of the capital concept: the module posts it first.
     if (!capital_seen && !loan.capital_concept.empty() && row.concept_code == loan.capital_concept) {
@@ -115,6 +155,17 @@ void ReportBuilder::add(const ReportLoan& loan) {
   }
   if (rows.empty() && loan.finding != LoanFinding::not_in_msp) note(no_row, loan, "no row");
   if (loan.finding == LoanFinding::not_in_msp) note(not_in_msp, loan, rows_text_html(rows));
+  // What the run found to look at; of committed rows, those that pay nothing.
+  std::string look;
+  if (loan.look != nullptr) {
+    for (const auto& sentence : *loan.look) look += (look.empty() ? "" : " ") + text_html(sentence);
+  } else {
+    for (const auto& row : rows)
+      if (row.payable == 0)
+        look += (look.empty() ? "" : " ") + code_html(row.concept_code) + " " + text_html(amount_exact(row.amount)) +
+                " pays " + minor_units_text(0, decimals_) + ": it is no deduction.";
+  }
+  if (!look.empty()) note(needs_look, loan, look);
   if (loan.finding == LoanFinding::differs_from_run && loan.run_rows != nullptr)
     note(differs, loan, "committed: " + rows_text_html(rows) + "; run now: " + rows_text_html(*loan.run_rows));
 
@@ -144,7 +195,7 @@ void ReportBuilder::add_table_rows(const ReportLoan& loan) {
   if (loan.rows->empty()) page_table_ += row_start() + "<td class=\"none\">no row</td><td class=\"num\"></td></tr>\n";
   for (const auto& row : *loan.rows)
     page_table_ += row_start() + "<td class=\"code\">" + text_html(shown_code(row.concept_code)) + "</td>" +
-                   amount_cell(row.amount) + "</tr>\n";
+                   payable_cell(row) + "</tr>\n";
 
   if (loan.explanation == nullptr) return;
   page_why_ += "<details class=\"why\" id=\"" + id + "\"" + keys + "><summary>" + code_html(loan.employee) + " · " +
@@ -272,9 +323,12 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
 
   std::string out = "<section id=\"totals\"><h2>Totals by concept</h2>\n";
   if (codes.empty()) return out + "<p>No rows: no concept has a total.</p></section>\n";
-  out +=
-      "<div class=\"scroll\"><table id=\"concept-totals\"><thead><tr><th>Concept</th><th class=\"num\">Rows</th>"
-      "<th class=\"num\">Total</th>";
+  out += "<p>Each row is paid in the currency's minor unit of " + std::to_string(decimals_) +
+         " decimals: the payable total is the sum of the payable rows, to the minor unit. The exact total adds the "
+         "module's amounts as they are; the difference is what the rounding of each row to the minor unit left.</p>\n"
+         "<div class=\"scroll\"><table id=\"concept-totals\"><thead><tr><th>Concept</th><th class=\"num\">Rows</th>"
+         "<th class=\"num\">Payable</th><th class=\"num\">Exact total</th><th class=\"num\">Difference</th>"
+         "<th class=\"num\">Rows to pay</th>";
   if (f.compared)
     out += "<th class=\"num\">Period " + code_html(f.compared->id) + "</th><th class=\"num\">Difference</th>";
   out += "</tr></thead><tbody>\n";
@@ -285,9 +339,13 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
     const ConceptSum sum = now == totals_.end() ? ConceptSum{} : now->second;
     all.rows += sum.rows;
     all.total += sum.total;
+    all.rows_to_pay += sum.rows_to_pay;
+    all.payable = plus(all.payable, sum.payable);
     out += "<tr data-concept=\"";
     append_code_html(out, code);
-    out += "\"><td>" + code_html(code) + "</td>" + count_cell(sum.rows) + amount_cell(sum.total);
+    out += "\"><td>" + code_html(code) + "</td>" + count_cell(sum.rows) +
+           payable_total_cell(sum.payable, decimals_, sum.total) + exact_cell(sum.total) +
+           difference_cell(sum.total, sum.payable, decimals_) + count_cell(sum.rows_to_pay);
     ConceptBar bar{code, sum.total, std::nullopt};
     if (f.compared) {
       const auto then = f.compared->totals.find(code);
@@ -300,7 +358,9 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
     out += "</tr>\n";
     bars.push_back(std::move(bar));
   }
-  out += "</tbody><tfoot><tr><th>All concepts</th>" + count_cell(all.rows) + amount_cell(all.total);
+  out += "</tbody><tfoot><tr><th>All concepts</th>" + count_cell(all.rows) +
+         payable_total_cell(all.payable, decimals_, all.total) + exact_cell(all.total) +
+         difference_cell(all.total, all.payable, decimals_) + count_cell(all.rows_to_pay);
   if (f.compared) out += amount_cell(all_before.total) + amount_cell(all.total - all_before.total);
   out += "</tr></tfoot></table></div>\n";
   if (f.compared)
@@ -344,6 +404,8 @@ std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
     list(not_in_msp, "not-in-msp", "Rows in RESULTS of a loan that MSP no longer holds", "Rows");
   if (stand_out_[differs].count > 0)
     list(differs, "differs", "Committed rows that differ from the module's run on today's data", "Rows");
+  list(needs_look, "amounts-to-look-at",
+       "Rows that pay nothing, capital above the balance, deductions above the share of the salary base", "What");
 
   out += "<h3 id=\"largest\">The largest amounts</h3>\n";
   if (largest_.empty()) return out + "<p>No rows.</p></section>\n";
@@ -358,7 +420,7 @@ std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
 }
 
 std::string ReportBuilder::data_json(const ReportFacts& f) const {
-  auto totals_json = [](const std::map<std::string, ConceptSum>& totals) {
+  auto totals_json = [decimals = decimals_](const std::map<std::string, ConceptSum>& totals) {
     std::string out = "[";
     for (const auto& [code, sum] : totals) {
       if (out.size() > 1) out += ",";
@@ -366,7 +428,7 @@ std::string ReportBuilder::data_json(const ReportFacts& f) const {
       append_script_json_text(out, code);
       out += ",\"rows\":" + std::to_string(sum.rows) + ",\"total\":";
       append_json_number(out, sum.total);
-      out += "}";
+      out += ",\"payable\":" + minor_units_text(sum.payable, decimals) + "}";
     }
     return out + "]";
   };
@@ -431,7 +493,9 @@ std::string ReportBuilder::main_page(const ReportFacts& f) const {
     }
   }
   out += "<footer>Written by cuopr-host " + text_html(f.host_version) +
-         ". Amounts are shown to two decimals; the exact amount is in each one's tooltip.</footer>\n";
+         ". Amounts are shown as they are paid, in the minor unit of " + std::to_string(decimals_) +
+         " decimals (HOST_SETTINGS Decimals); the exact amount is in each one's tooltip, and beside it where the "
+         "two differ.</footer>\n";
   out += data_json(f);
   return out + page_end();
 }

@@ -40,11 +40,15 @@ struct ReportLoan {
   const ReportExplanation* explanation = nullptr;  // none: not explained
   LoanFinding finding = LoanFinding::none;
   const std::vector<QueueRow>* run_rows = nullptr;  // differs_from_run: the rows of the run now
+  // What its rows show to look at (rows that pay nothing, deductions above the balance or the
+  // share of the salary base), one sentence each; none or empty: nothing.
+  const std::vector<std::string>* look = nullptr;
 };
 
 class ReportBuilder {
 public:
-  explicit ReportBuilder(ReportFiles& files) : files_(files) {}
+  // `decimals`: of the minor unit that the rows' payable amounts are in.
+  ReportBuilder(ReportFiles& files, int decimals) : files_(files), decimals_(decimals) {}
 
   // The next loan, in loan order. Throws when a companion page cannot be written.
   void add(const ReportLoan& loan);
@@ -54,7 +58,7 @@ public:
   std::size_t loans() const { return loans_; }
 
 private:
-  enum Kind { balance_cap, movement_cap, no_row, interest_not_due, not_in_msp, differs, kKinds };
+  enum Kind { balance_cap, movement_cap, no_row, interest_not_due, not_in_msp, differs, needs_look, kKinds };
   struct Listed {
     std::size_t loan;
     std::string employee, number;
@@ -90,7 +94,11 @@ private:
   std::string unexplained_note(const ReportFacts& facts) const;
   std::string data_json(const ReportFacts& facts) const;
 
+  std::string payable_cell(const QueueRow& row) const;
+  std::string rows_text_html(const std::vector<QueueRow>& rows) const;
+
   ReportFiles& files_;
+  int decimals_;
   std::size_t loans_ = 0;
   std::size_t rows_ = 0;
   std::size_t explained_ = 0;  // loans with an explanation

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,7 +17,9 @@ namespace cuopr::refhost {
 
 struct ConceptSum {
   std::size_t rows = 0;
-  double total = 0.0;  // added in loan order
+  double total = 0.0;           // added in loan order
+  std::size_t rows_to_pay = 0;  // rows whose payable amount is not 0
+  std::int64_t payable = 0;     // the rows' payable amounts in minor units, exact
 };
 
 struct ComparedPeriod {
@@ -39,6 +42,7 @@ struct ReportFacts {
   std::optional<ComparedPeriod> compared;
   std::vector<std::string> notes_html;  // for the reader, each already escaped
   std::string unexplained_html;         // why a loan may have no explanation, already escaped
+  int decimals = 2;                     // of the minor unit that the payable amounts are in
 };
 
 }  // namespace cuopr::refhost

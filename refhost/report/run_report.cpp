@@ -28,20 +28,23 @@ ReportFacts facts_of_run(const Payroll& payroll) {
 
 RunReport::RunReport(const std::string& path, const Payroll& payroll, ReportFacts facts,
                      std::vector<std::string>& notes)
-    : payroll_(payroll), facts_(std::move(facts)), files_(path, notes), builder_(files_) {
+    : payroll_(payroll), facts_(std::move(facts)), files_(path, notes), builder_(files_, payroll.money.decimals) {
   for (const auto& set : payroll.concept_sets) {
     const CmpRecord cmp{{const_cast<std::uint8_t*>(set.cmp.data()), CUOPR_CMP_SIZE}};
     capital_concepts_.emplace_back(cmp.CPTO_K());
   }
 }
 
-void RunReport::add(const Loan& loan, const LoanResult& result, const ReportExplanation* explanation) {
+void RunReport::add(const Loan& loan, const LoanResult& result, const ReportExplanation* explanation,
+                    const LoanLook& look) {
   ReportLoan l;
   l.employee = loan.employee;
   l.number = loan.number;
   if (loan.concept_set != kNoConceptSet) l.capital_concept = capital_concepts_[loan.concept_set];
   l.rows = &result.rows;
   l.explanation = explanation;
+  const std::vector<std::string> sentences = look_sentences(look, payroll_.money);
+  l.look = &sentences;
   builder_.add(l);
 }
 

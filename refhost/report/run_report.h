@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "refhost/outputs/loans_to_look_at.h"
 #include "refhost/outputs/run_output.h"
 #include "refhost/report/report_builder.h"
 #include "refhost/report/report_facts.h"
@@ -24,7 +25,9 @@ public:
   // Opens the main page's output (removing leftovers, a note for each).
   RunReport(const std::string& path, const Payroll& payroll, ReportFacts facts, std::vector<std::string>& notes);
 
-  void add(const Loan& loan, const LoanResult& result, const ReportExplanation* explanation);
+  // `explanation`: the loan's explanation, when the run made one; `look`: what the loan's rows
+  // show to look at.
+  void add(const Loan& loan, const LoanResult& result, const ReportExplanation* explanation, const LoanLook& look);
   // Writes the pages; the time of liquidation is now.
   void finish();
   std::vector<RunOutput*> outputs() { return files_.all(); }

@@ -24,7 +24,7 @@ const StoredLoan* StoredLoans::peek() {
   }
   if (!pending_) return nullptr;
   StoredLoan loan{std::move(pending_->employee), std::move(pending_->loan), {}};
-  loan.rows.push_back({std::move(pending_->concept_code), pending_->amount});
+  loan.rows.push_back({std::move(pending_->concept_code), pending_->amount, pending_->payable});
   pending_.reset();
   StoredRow row;
   while (!done_) {
@@ -38,7 +38,7 @@ const StoredLoan* StoredLoans::peek() {
       pending_ = std::move(row);
       break;
     }
-    loan.rows.push_back({std::move(row.concept_code), row.amount});
+    loan.rows.push_back({std::move(row.concept_code), row.amount, row.payable});
   }
   next_ = std::move(loan);
   return &*next_;

@@ -10,6 +10,7 @@
 #include "refhost/store/data_fault.h"
 #include "refhost/store/store.h"
 #include "refhost/terminal/voice.h"
+#include "refhost/text/minor_units.h"
 #include "refhost/text/number_literal.h"
 #include "refhost/text/sql_quote.h"
 
@@ -41,9 +42,14 @@ std::string inputs_of(HostAnswers& answers, const Payroll& p, const Loan& loan) 
 
 }  // namespace
 
-void note_non_finite_rows(std::size_t loan, const LoanResult& result, std::vector<NonFiniteRow>& found) {
-  for (const auto& row : result.rows)
-    if (!std::isfinite(row.amount)) found.push_back({loan, row.concept_code, row.amount});
+void note_non_finite_rows(std::size_t loan, LoanResult& result, int decimals, std::vector<NonFiniteRow>& found) {
+  for (auto& row : result.rows) {
+    const std::optional<std::int64_t> payable = payable_minor_units(row.amount, decimals);
+    if (payable)
+      row.payable = *payable;
+    else
+      found.push_back({loan, row.concept_code, row.amount});
+  }
 }
 
 void report_non_finite_rows(Store& store, const Payroll& p, std::vector<NonFiniteRow> rows) {
@@ -53,10 +59,12 @@ void report_non_finite_rows(Store& store, const Payroll& p, std::vector<NonFinit
     const Loan& loan = p.loans[row.loan];
     say("fault of the run: MSP (" + loan_name(loan) + ") concept " + sql_quoted(row.concept_code) +
         ": the module's amount is " + number_literal(row.amount) +
-        ", no finite number, and is not posted; the loan's amounts: " + inputs_of(store.answers(), p, loan));
+        (std::isfinite(row.amount) ? ", too large to pay in whole minor units of the currency,"
+                                   : ", no finite number,") +
+        " and is not posted; the loan's amounts: " + inputs_of(store.answers(), p, loan));
   }
   say(std::to_string(rows.size()) + (rows.size() == 1 ? " row" : " rows") +
-      " with no finite amount; nothing was written or committed");
+      " with no amount that can be paid; nothing was written or committed");
 }
 
 bool report_non_finite_totals(const RowTotals& totals) {

@@ -20,8 +20,9 @@ struct NonFiniteRow {
   double amount = 0.0;
 };
 
-// Adds each row of the loan's result that is no finite number.
-void note_non_finite_rows(std::size_t loan, const LoanResult& result, std::vector<NonFiniteRow>& found);
+// Fills each row's payable amount in minor units of `decimals` decimals, and adds each row that
+// has none: no finite number, or one too large for a whole number of minor units.
+void note_non_finite_rows(std::size_t loan, LoanResult& result, int decimals, std::vector<NonFiniteRow>& found);
 
 // Each row with the amounts that the loan's call read, in loan order, on standard error; the
 // salary base and the balance are asked of the store again.

@@ -10,7 +10,12 @@
 namespace cuopr::refhost {
 
 LoanRunner::LoanRunner(const Payroll& payroll, ModuleEntry entry, HostAnswers& answers, StopDecision decide)
-    : payroll_(payroll), entry_(entry), decide_(std::move(decide)), session_(answers), answers_(answers) {
+    : payroll_(payroll),
+      entry_(entry),
+      decide_(std::move(decide)),
+      noted_(answers),
+      session_(noted_),
+      answers_(answers) {
   // A whole period makes many calls: the calls are not kept, the trace goes to the result.
   session_.record_calls = false;
   session_.trace_sink = [this](const std::uint8_t* record, std::uint32_t size) {
@@ -48,6 +53,7 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
 
   session_.recorded.clear();
   session_.failure = nullptr;
+  noted_.last.reset();
 
   LoanResult result;
   current_ = index;
@@ -71,6 +77,9 @@ std::optional<LoanResult> LoanRunner::run(std::size_t index) {
   result.per_i = read_long(after, msp::Per_I);
   result.msp_filled =
       result.f_ult_int != read_date_bytes(before, msp::F_Ult_Int) || result.per_i != read_long(before, msp::Per_I);
+  // The balance that the capital installment was held to: the module fetches it last for it.
+  result.balance = noted_.last;
+  result.salary_base = read_real(RecordBytes{r.hsl.data(), CUOPR_HSL_SIZE}, hsl::Base);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,9 +47,40 @@ public:
   std::optional<LoanResult> run(std::size_t loan);
 
 private:
+  // The routines' answers as they are, noting the last balance that O_SLDMSP answered: what
+  // the loan's capital installment is held against.
+  class BalanceNote : public HostAnswers {
+  public:
+    explicit BalanceNote(HostAnswers& answers) : answers_(answers) {}
+    void expect_loans(const std::vector<ExpectedLoan>& loans) override { answers_.expect_loans(loans); }
+    std::optional<double> salary_base(std::string_view employee) override { return answers_.salary_base(employee); }
+    std::string variable(std::string_view concept_code, std::string_view name) override {
+      return answers_.variable(concept_code, name);
+    }
+    std::optional<std::string> system_variable(std::string_view name) override {
+      return answers_.system_variable(name);
+    }
+    double balance(std::string_view employee, std::string_view loan, std::string_view concept_code) override {
+      const double balance = answers_.balance(employee, loan, concept_code);
+      last = balance;
+      return balance;
+    }
+    bool lib_execute(std::string_view statement, std::string& error, std::string& driver_error) override {
+      return answers_.lib_execute(statement, error, driver_error);
+    }
+    bool lib_fetch(std::uint8_t* lib_buffer, std::uint32_t size) override {
+      return answers_.lib_fetch(lib_buffer, size);
+    }
+    std::optional<double> last;
+
+  private:
+    HostAnswers& answers_;
+  };
+
   const Payroll& payroll_;
   ModuleEntry entry_;
   StopDecision decide_;
+  BalanceNote noted_;
   HostSession session_;
   std::unique_ptr<HostSession::Binding> binding_;
   std::size_t current_ = 0;

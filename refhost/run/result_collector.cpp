@@ -14,7 +14,7 @@ ResultCollector::ResultCollector(const Payroll& payroll, LoanOutputs& outputs, R
       in_order_(payroll.loans.size()) {}
 
 void ResultCollector::loan_done(std::size_t loan, LoanResult result) {
-  note_non_finite_rows(loan, result, non_finite_rows_);
+  note_non_finite_rows(loan, result, payroll_.money.decimals, non_finite_rows_);
   in_order_.take(loan, std::move(result), [&](std::size_t next, const LoanResult& r) {
     outputs_.add(payroll_.loans[next], r);
     if (stored_ != nullptr) stored_->add(r);

@@ -79,6 +79,9 @@ std::string encode_result(std::size_t loan, const LoanResult& r) {
   for (const auto byte : r.f_ult_int) w.number(byte);
   w.number(r.per_i);
   w.number(static_cast<std::uint8_t>(r.msp_filled));
+  w.number(static_cast<std::uint8_t>(r.balance.has_value()));
+  w.number(r.balance.value_or(0.0));
+  w.number(r.salary_base);
   w.number(static_cast<std::uint32_t>(r.clipboard.size()));
   for (const auto& t : r.clipboard) w.text(t);
   w.number(static_cast<std::uint32_t>(r.trace.size()));
@@ -113,6 +116,10 @@ LoanResult decode_result(std::string_view payload, std::size_t& loan) {
   for (auto& byte : r.f_ult_int) byte = in.number<std::uint8_t>();
   r.per_i = in.number<std::int32_t>();
   r.msp_filled = in.number<std::uint8_t>() != 0;
+  const bool has_balance = in.number<std::uint8_t>() != 0;
+  const double balance = in.number<double>();
+  if (has_balance) r.balance = balance;
+  r.salary_base = in.number<double>();
   r.clipboard.resize(in.number<std::uint32_t>());
   for (auto& t : r.clipboard) t = in.text();
   r.trace.resize(in.number<std::uint32_t>());

@@ -14,6 +14,9 @@ using Bytes = std::vector<std::uint8_t>;
 struct QueueRow {
   std::string concept_code;
   double amount = 0.0;
+  // The amount that can be paid, in whole minor units of the currency: filled by the run's
+  // parent (the module knows nothing of it).
+  std::int64_t payable = 0;
 };
 
 // The row of a queue entry: concept code (a NUL text at 0) and amount (a REAL at 13).

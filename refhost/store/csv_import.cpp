@@ -16,7 +16,9 @@
 #include "refhost/store/csv_reader.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/schema_tables.h"
+#include "refhost/store/store.h"
 #include "refhost/store/store_load.h"
+#include "refhost/text/minor_units.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -172,9 +174,26 @@ std::size_t import_csv(const std::string& location, const std::string& table_nam
     columns.push_back(c);
     names.emplace_back(table->columns[static_cast<std::size_t>(c)].name);
   }
+  // RESULTS of an earlier host, without Payable: each row's filled from its Valor, in the minor
+  // unit of the target, as its first commit fills it.
+  const auto named_column = [&](const char* name) {
+    const int c = column_index(*table, name);
+    for (const int k : columns)
+      if (k == c) return true;
+    return false;
+  };
+  const bool fill_payable =
+      std::string_view(table->name) == "RESULTS" && !named_column("Payable") && named_column("Valor");
+  std::size_t valor_field = 0;
+  int decimals = kDefaultDecimals;
+  if (fill_payable) {
+    while (columns[valor_field] != column_index(*table, "Valor")) ++valor_field;
+    decimals = open_store({location, true, {}, {}})->read_money_settings().decimals;
+    names.emplace_back("Payable");
+  }
   for (std::size_t c = 0; c < table->columns.size(); ++c) {
     const SchemaColumn& column = table->columns[c];
-    bool named = false;
+    bool named = fill_payable && std::string_view(column.name) == "Payable";
     for (const int k : columns) named = named || k == static_cast<int>(c);
     if (!named && column.not_null && column.default_value == nullptr)
       throw LoadRefused(csv_path + ": no column " + column.name + ", which " + table->name +
@@ -242,6 +261,14 @@ std::size_t import_csv(const std::string& location, const std::string& table_nam
                   " holds already (no two rows of " + table->name + " share it)");
           }
         }
+      }
+      if (fill_payable) {
+        const auto payable = payable_minor_units(cells[valor_field].amount, decimals);
+        if (!payable && cells[valor_field].kind == Cell::Kind::amount) {
+          fault(place + " Valor = " + sql_quoted(row.fields[valor_field]) +
+                ": cannot be paid in whole minor units, so Payable cannot be filled from it");
+        }
+        cells.push_back(Cell::of_whole(payable.value_or(0)));
       }
       if (load != nullptr) {
         load->add_row(target, cells);

@@ -20,6 +20,10 @@ struct LoanResult {
   DateBytes f_ult_int{};               // MSP:F_Ult_Int and MSP:Per_I after the call
   std::int32_t per_i = 0;
   bool msp_filled = false;  // the call changed either of them
+  // What the loan's deductions are held against: the balance that O_SLDMSP answered for its
+  // capital concept (when it has one) and the salary base of its HSL record as the call read it.
+  std::optional<double> balance;
+  double salary_base = 0.0;
   // The module's notes of the call, when the run keeps them (to explain the loan).
   std::vector<ModuleNote> notes;
   std::uint32_t unreadable_notes = 0;

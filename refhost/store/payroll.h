@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cuopr/host_api.h"
+#include "refhost/store/money_settings.h"
 
 namespace cuopr::refhost {
 
@@ -38,6 +39,7 @@ struct Payroll {
   Period period;
   std::vector<ConceptSet> concept_sets;
   std::vector<Loan> loans;  // in the order EMPLEADO, N_PRESTAMO
+  MoneySettings money;      // HOST_SETTINGS: the minor unit that the rows are paid in
 };
 
 // "EMPLEADO 'E01', N_PRESTAMO 'L-7'": how messages name a loan.

@@ -17,6 +17,8 @@ struct ConceptTotal {
   std::string concept_code;
   std::size_t rows = 0;
   double total = 0.0;  // the rows' amounts added in loan order
+  // The sum of the rows' payable amounts in minor units; none in a record of an earlier host.
+  std::optional<std::int64_t> payable;
 };
 
 struct RunRecord {
@@ -32,6 +34,7 @@ struct RunRecord {
   std::size_t loans = 0;
   std::size_t rows = 0;
   std::size_t left_out = 0;          // loans left out for bad data (--skip-invalid)
+  std::optional<int> decimals;       // of the minor unit; none in a record of an earlier host
   std::vector<ConceptTotal> totals;  // in the order of the concept codes' bytes
 };
 
@@ -42,6 +45,7 @@ struct StoredRow {
   std::int64_t seq = 0;  // SEQ: the row's place in the loan's queue, 1, 2, ...
   std::string concept_code;
   double amount = 0.0;
+  std::int64_t payable = 0;  // Payable: minor units (of a row of an earlier host: from Valor)
 };
 
 // A row of RESULTS that holds what no commit stores.

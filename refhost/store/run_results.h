@@ -28,6 +28,7 @@ private:
   std::unordered_map<std::string, std::uint32_t> code_numbers_;
   std::vector<std::uint32_t> row_codes_;
   std::vector<double> amounts_;
+  std::vector<std::int64_t> payables_;
   std::vector<std::uint64_t> first_row_{0};  // of each loan, and one past the last
   struct Filled {
     std::size_t loan;

@@ -55,6 +55,14 @@ VerifyWords verify_words(std::string_view location) {
   return {"SQLite's integrity check", "its file is damaged"};
 }
 
+bool added_by_later_hosts(std::string_view table, std::string_view column) {
+  if (column.empty())
+    return table == "HOST_SETTINGS" ||
+           std::find(std::begin(kRunRecordTables), std::end(kRunRecordTables), table) != std::end(kRunRecordTables);
+  return (table == "RESULTS" && column == "Payable") || (table == "LIQUIDATION_RUNS" && column == "Decimals") ||
+         (table == "LIQUIDATION_TOTALS" && column == "Payable");
+}
+
 bool written_only_by_commits(std::string_view table) {
   return table == "RESULTS" ||
          std::find(std::begin(kRunRecordTables), std::end(kRunRecordTables), table) != std::end(kRunRecordTables);

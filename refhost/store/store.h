@@ -135,6 +135,11 @@ struct SchemaGap {
 // the host's schema: the first commit creates them.
 inline constexpr std::string_view kRunRecordTables[] = {"LIQUIDATION_RUNS", "LIQUIDATION_TOTALS"};
 
+// Whether a later host added the table, or the column of the table: a database of an earlier
+// host lacks it, and the host does without it (HOST_SETTINGS: the defaults) or adds it at the
+// first commit (the run records; RESULTS.Payable, filled from Valor).
+bool added_by_later_hosts(std::string_view table, std::string_view column = {});
+
 // Whether only a commit writes the table (RESULTS and the run records): a run that commits
 // nothing does not need it.
 bool written_only_by_commits(std::string_view table);
@@ -235,6 +240,9 @@ public:
   // The records of the period's commits, in the order of the commits; none when the store
   // keeps no records (a database of an earlier host, before its first commit).
   virtual std::vector<RunRecord> read_run_records(const std::string& period) = 0;
+  // The settings of money in HOST_SETTINGS; the defaults when the store has no such table.
+  // Throws std::runtime_error for a value that is no setting (the message names it).
+  virtual MoneySettings read_money_settings() = 0;
 };
 
 // Opens the store at the address. Throws std::runtime_error when it cannot.

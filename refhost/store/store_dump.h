@@ -19,7 +19,10 @@ public:
   virtual ~StoreDump() = default;
   // Whether the store holds the table (a store of an earlier host may lack the run records).
   virtual bool has_table(const SchemaTable& table) = 0;
-  // Begins the rows of a table, in the columns of the schema's table.
+  // Whether the store's table has the column (one that a later host added may be missing).
+  virtual bool has_column(const SchemaTable& table, const char* column) = 0;
+  // Begins the rows of a table, in the columns of the schema's table (or of a table with fewer
+  // of them, which must outlive the rows).
   virtual void begin(const SchemaTable& table) = 0;
   // The next row, whose texts stay valid until the next call; false after the last.
   virtual bool next(std::vector<Cell>& row) = 0;

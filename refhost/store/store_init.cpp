@@ -15,12 +15,12 @@ StoreInit refused(std::string message, std::vector<std::string> notes = {}) {
   return {.refused = true, .message = std::move(message), .notes = std::move(notes)};
 }
 
-StoreInit init_server_database(const std::string& uri) {
-  const PgInit done = pg_init_schema(uri);
+StoreInit init_server_database(const std::string& uri, const SettingsRows& settings) {
+  const PgInit done = pg_init_schema(uri, settings);
   return {.refused = done.outcome == PgInit::Outcome::refused, .message = done.message, .notes = done.notes};
 }
 
-StoreInit init_database_file(const std::string& path) {
+StoreInit init_database_file(const std::string& path, const SettingsRows& settings) {
   struct stat info {};
   const bool exists = stat(path.c_str(), &info) == 0;
   if (exists && !S_ISREG(info.st_mode)) return refused(path + " is not a regular file; it is left as it is");
@@ -49,14 +49,20 @@ StoreInit init_database_file(const std::string& path) {
   Database db(path, true);
   db.exec("BEGIN");
   create_schema(db);
+  Statement add(db.handle(), "INSERT INTO HOST_SETTINGS (NOMBRE, VALOR) VALUES (?1, ?2)");
+  for (const auto& [name, value] : settings) {
+    add.reset();
+    add.bind(1, std::string_view(name)).bind(2, std::string_view(value));
+    add.step();
+  }
   db.exec("COMMIT");
   return {.refused = false, .message = "created the host's schema in " + path, .notes = repairs};
 }
 
 }  // namespace
 
-StoreInit init_store(const std::string& location) {
-  return is_server_uri(location) ? init_server_database(location) : init_database_file(location);
+StoreInit init_store(const std::string& location, const SettingsRows& settings) {
+  return is_server_uri(location) ? init_server_database(location, settings) : init_database_file(location, settings);
 }
 
 }  // namespace cuopr::refhost

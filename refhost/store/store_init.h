@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cuopr::refhost {
@@ -14,7 +15,10 @@ struct StoreInit {
   std::vector<std::string> notes;  // what the operator should know of the database's settings
 };
 
+// The rows of HOST_SETTINGS that a new database starts with (name, value).
+using SettingsRows = std::vector<std::pair<std::string, std::string>>;
+
 // Throws std::runtime_error when the database cannot be reached or the schema not created.
-StoreInit init_store(const std::string& location);
+StoreInit init_store(const std::string& location, const SettingsRows& settings = {});
 
 }  // namespace cuopr::refhost

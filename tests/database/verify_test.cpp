@@ -28,8 +28,8 @@ std::vector<std::string> liquidate(const std::string& db, const std::string& out
 void damage_a_page_of_results(const std::string& db) {
   run_sql(db,
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-          "INSERT INTO RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor) "
-          "SELECT '2023-12', printf('E%05d', i), 'L-1', 1, 'K01', i * 1.5 FROM n");
+          "INSERT INTO RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable) "
+          "SELECT '2023-12', printf('E%05d', i), 'L-1', 1, 'K01', i * 1.5, i * 150 FROM n");
   const long page = std::stol(query_text(
       db, "SELECT pageno FROM dbstat WHERE name = 'RESULTS' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 2"));
   const long page_size = std::stol(query_text(db, "PRAGMA page_size"));

@@ -1,5 +1,5 @@
-// Reads the liquidation's CSV back: the header, then employee,loan,concept,amount per line,
-// fields in double quotes where they hold a comma, a quote or blanks at an end, and with a
+// Reads the liquidation's CSV back: the header, then employee,loan,concept,amount,payable per
+// line, fields in double quotes where they hold a comma, a quote or blanks at an end, and with a
 // single quote before them where they start with a character that a spreadsheet takes for a
 // formula or with a single quote.
 #pragma once
@@ -14,6 +14,7 @@ namespace cuopr::refhost::testing {
 
 struct CsvRow {
   std::string employee, loan, concept_code, amount;
+  std::string payable;  // in the minor unit, fixed decimals
   bool operator==(const CsvRow&) const = default;
 };
 
@@ -50,12 +51,13 @@ inline std::vector<std::string> csv_fields(const std::string& line) {
 inline std::vector<CsvRow> parse_csv_rows(const std::string& text) {
   std::vector<CsvRow> rows;
   std::size_t start = text.find('\n');
-  if (text.substr(0, start) != "employee,loan,concept,amount") throw std::runtime_error("no CSV header: " + text);
+  if (text.substr(0, start) != "employee,loan,concept,amount,payable")
+    throw std::runtime_error("no CSV header: " + text);
   for (++start; start < text.size();) {
     const std::size_t end = text.find('\n', start);
     const auto f = csv_fields(text.substr(start, end - start));
-    if (f.size() != 4) throw std::runtime_error("a CSV line of " + std::to_string(f.size()) + " fields");
-    rows.push_back({f[0], f[1], f[2], f[3]});
+    if (f.size() != 5) throw std::runtime_error("a CSV line of " + std::to_string(f.size()) + " fields");
+    rows.push_back({f[0], f[1], f[2], f[3], f[4]});
     start = end + 1;
   }
   return rows;

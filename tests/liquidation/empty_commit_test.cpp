@@ -49,7 +49,7 @@ TEST_P(EmptyCommitTest, IsRefusedUnlessAskedFor) {
 
   const CommandResult looked_at = liquidate({});
   EXPECT_TRUE(looked_at.status == 0 || looked_at.status == 6) << looked_at.err;
-  EXPECT_EQ(read_file(f.path("rows.csv")), "employee,loan,concept,amount\n");
+  EXPECT_EQ(read_file(f.path("rows.csv")), "employee,loan,concept,amount,payable\n");
   EXPECT_EQ(read_file(db), bytes);
 
   const CommandResult asked = liquidate({"--commit", "--allow-empty"});

@@ -103,6 +103,31 @@ TEST(Explain, SaysWhichCapBoundInWords) {
   EXPECT_NE(r.out.find("Rows posted: K05 189.28.\n"), std::string::npos) << r.out;
 }
 
+// Money as it is paid, the exact amount beside where the two differ, and what needs a look.
+TEST(Explain, ShowsPayableAmountsAndWhatNeedsALook) {
+  const std::string db = demo_database(1000);
+  const CommandResult fraction =
+      run_host({"explain", "--db", db, "--period", "2024-01", "--employee", "E00005", "--loan", "CON-2022-000004"});
+  ASSERT_EQ(fraction.status, 0) << fraction.err;
+  EXPECT_NE(fraction.out.find("Posted: K05 329.19 (exact 329.19000000000005)."), std::string::npos) << fraction.out;
+  EXPECT_NE(fraction.out.find("Rows posted: K05 329.19 (exact 329.19000000000005).\n"), std::string::npos)
+      << fraction.out;
+
+  const CommandResult over =
+      run_host({"explain", "--db", db, "--period", "2024-01", "--employee", "E00004", "--loan", "ANT-2021-000002"});
+  ASSERT_EQ(over.status, 0) << over.err;
+  EXPECT_NE(over.out.find("Needs a look\n  The capital installment 222.00 is above the balance 25.18 by 196.82.\n"),
+            std::string::npos)
+      << over.out;
+  const CommandResult json = run_host({"explain", "--db", db, "--period", "2024-01", "--employee", "E00004", "--loan",
+                                       "ANT-2021-000002", "--format", "json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto e = nlohmann::json::parse(json.out);
+  EXPECT_EQ(e["rows"][0]["amount"], 222.0);
+  EXPECT_EQ(e["rows"][0]["payable"], "222.00");
+  ASSERT_EQ(e["look"].size(), 1u);
+}
+
 TEST(Explain, ChecksTheLoansDataFirst) {
   const ScratchFolder f;
   const std::string db = f.path("p.db");

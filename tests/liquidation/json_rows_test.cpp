@@ -41,9 +41,9 @@ TEST(JsonRows, CodesThatAreNoUtf8StayApartAndReadBack) {
   const CommandResult csv = run_host({"liquidate", "--db", db, "--period", "P1"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   EXPECT_EQ(csv.out,
-            "employee,loan,concept,amount\nÉ01,L-1,K01,10\n\xc9"
-            "01,L-1,K01,10\n\xca"
-            "01,L-1,K01,10\n");
+            "employee,loan,concept,amount,payable\nÉ01,L-1,K01,10,10.00\n\xc9"
+            "01,L-1,K01,10,10.00\n\xca"
+            "01,L-1,K01,10,10.00\n");
 }
 
 }  // namespace

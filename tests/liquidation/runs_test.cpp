@@ -3,7 +3,9 @@
 // replaces only that employee's rows; without --commit the database is only read; CSV and
 // JSON hold the same rows.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -107,7 +109,7 @@ TEST(Jobs, LoansOutOfKeyOrderOrOfAnotherCollationKeepTheOrderOfOneProcess) {
 }
 
 // RESULTS as the rows of an output say it must be: numbered within each loan, amounts bit
-// for bit (printed at 17 digits, as query_text prints them).
+// for bit (printed at 17 digits, as query_text prints them), payable amounts in minor units.
 std::string results_of(const std::vector<CsvRow>& rows) {
   std::string text, last_loan;
   int seq = 0;
@@ -116,8 +118,11 @@ std::string results_of(const std::vector<CsvRow>& rows) {
     last_loan = r.employee + "/" + r.loan;
     char amount[32];
     std::snprintf(amount, sizeof amount, "%.17g", std::strtod(r.amount.c_str(), nullptr));
-    text +=
-        "2024-01|" + r.employee + "|" + r.loan + "|" + std::to_string(seq) + "|" + r.concept_code + "|" + amount + "\n";
+    // Payable: the output's fixed decimals as a whole number of minor units.
+    std::string payable = r.payable;
+    payable.erase(std::remove(payable.begin(), payable.end(), '.'), payable.end());
+    text += "2024-01|" + r.employee + "|" + r.loan + "|" + std::to_string(seq) + "|" + r.concept_code + "|" + amount +
+            "|" + std::to_string(std::stoll(payable)) + "\n";
   }
   return text;
 }

@@ -7,9 +7,13 @@
 // server as it was.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
+
 #include <filesystem>
 
 #include "../hostile_codes.h"
+#include "csv_rows.h"
 #include "host_command.h"
 #include "pg_server.h"
 #include "refhost/text/sql_quote.h"
@@ -121,6 +125,89 @@ TEST(BothEngines, TheDemoPayrollGivesTheSameBytes) {
   const std::string demo = demo_database(600);
   EXPECT_NE(query_text(demo, "SELECT count(*) FROM MSP WHERE F_Ult_Int IS NULL"), "0\n");
   expect_same_on_both(demo);
+}
+
+// The payable rows of each concept add up, to the minor unit, to the payable totals that the
+// summary, RESULTS and LIQUIDATION_TOTALS give, on both engines and with eight workers.
+TEST(BothEngines, PayableRowsAddUpToEveryPayableTotal) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  fs::copy_file(demo_database(1000), file);
+  const PgTestDatabase server;
+  copy_to_server(file, server.uri());
+  for (const bool is_server : {false, true}) {
+    const std::string db = is_server ? server.uri() : file;
+    const std::string out = f.path(is_server ? "pg.csv" : "sqlite.csv");
+    const std::string page = f.path(is_server ? "pg.html" : "sqlite.html");
+    const CommandResult r = run_host(
+        {"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", out, "--jobs", "8", "--report", page});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, long long> cents;
+    for (const auto& row : parse_csv_rows(read_file(out))) {
+      const std::size_t point = row.payable.find('.');
+      ASSERT_EQ(row.payable.size() - point, 3u) << row.payable;
+      cents[row.concept_code] += std::stoll(row.payable.substr(0, point) + row.payable.substr(point + 1));
+    }
+    std::string from_rows, from_summary;
+    for (const auto& [code, c] : cents) {
+      from_rows += code + "|" + std::to_string(c) + "\n";
+      const std::string text = std::to_string(c / 100) + "." + (c % 100 < 10 ? "0" : "") + std::to_string(c % 100);
+      EXPECT_NE(r.err.find("'" + code + "'"), std::string::npos);
+      EXPECT_NE(r.err.find(" " + text + " "), std::string::npos) << code << " " << text << "\n" << r.err;
+    }
+    const auto query = [&](const std::string& sql) { return is_server ? pg_query_text(db, sql) : query_text(db, sql); };
+    EXPECT_EQ(query("SELECT CONCEPTO, sum(Payable) FROM RESULTS WHERE PERIODO = '2024-01' GROUP BY CONCEPTO "
+                    "ORDER BY CONCEPTO"),
+              from_rows);
+    EXPECT_EQ(query("SELECT CONCEPTO, Payable FROM LIQUIDATION_TOTALS ORDER BY CONCEPTO"), from_rows);
+    EXPECT_EQ(query("SELECT Decimals FROM LIQUIDATION_RUNS"), "2\n");
+    std::string from_report;
+    const std::string html = read_file(page);
+    const std::regex total(
+        "<tr data-concept=\"([^\"]*)\"><td>.*?</td><td class=\"num\">[0-9,]+</td><td "
+        "class=\"num\" data-value=\"([0-9]+)\\.([0-9]{2})\"");
+    for (std::sregex_iterator m(html.begin(), html.end(), total), end; m != end; ++m)
+      from_report += (*m)[1].str() + "|" + std::to_string(std::stoll((*m)[2].str() + (*m)[3].str())) + "\n";
+    EXPECT_EQ(from_report, from_rows);
+    EXPECT_NE(r.err.find("74 loans deduct a capital installment above their balance"), std::string::npos) << r.err;
+  }
+}
+
+// A database of an earlier host: RESULTS without Payable, no HOST_SETTINGS, run records without
+// the minor unit. Its copy and its first commit fill Payable from Valor, on either engine; the
+// rows committed before then pay what they paid.
+TEST(BothEngines, ADatabaseOfAnEarlierHostGainsPayableAtItsFirstCommit) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  fs::copy_file(demo_database(600), file);
+  const CommandResult first = run_host({"liquidate", "--db", file, "--period", "2024-01", "--commit"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string kPayable =
+      "SELECT EMPLEADO, N_PRESTAMO, SEQ, Payable FROM RESULTS ORDER BY EMPLEADO, N_PRESTAMO, SEQ";
+  const std::string payable = query_text(file, kPayable);
+  const std::string earlier =
+      "ALTER TABLE RESULTS DROP COLUMN Payable; DROP TABLE HOST_SETTINGS; "
+      "ALTER TABLE LIQUIDATION_RUNS DROP COLUMN Decimals; ALTER TABLE LIQUIDATION_TOTALS DROP COLUMN Payable;";
+  run_sql(file, earlier);
+
+  const PgTestDatabase copied;
+  copy_to_server(file, copied.uri());
+  EXPECT_EQ(pg_query_text(copied.uri(), kPayable), payable);
+  const CommandResult report = run_host({"report", "--db", file, "--period", "2024-01", "--out", f.path("r.html")});
+  EXPECT_EQ(report.status, 0) << report.err;
+
+  const PgTestDatabase server;
+  copy_to_server(file, server.uri());
+  pg_run_sql(server.uri(), earlier);
+  for (const std::string& db : {file, server.uri()}) {
+    const CommandResult one =
+        run_host({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--employee", "E00005"});
+    ASSERT_EQ(one.status, 0) << db << ":\n" << one.err;
+    const bool is_server = db != file;
+    EXPECT_EQ(is_server ? pg_query_text(db, kPayable) : query_text(db, kPayable), payable) << db;
+    const std::string runs = "SELECT RUN, Decimals FROM LIQUIDATION_RUNS ORDER BY RUN";
+    EXPECT_EQ(is_server ? pg_query_text(db, runs) : query_text(db, runs), "1|NULL\n2|2\n") << db;
+  }
 }
 
 TEST(BothEngines, AGeneratedPayrollWithoutTiesGivesTheSameBytes) {
@@ -238,7 +325,7 @@ TEST(BothEngines, HostileCodesReadOnlyTheirOwnMovementsAndChangeNothing) {
     EXPECT_EQ(on_server.out, on_file.out);
     for (std::size_t i = 0; i < kHostileLoans.size(); ++i) {
       char amount[32];
-      std::snprintf(amount, sizeof amount, ",K1,%zu\n", 1000 - (i + 1));
+      std::snprintf(amount, sizeof amount, ",K1,%zu,%zu.00\n", 1000 - (i + 1), 1000 - (i + 1));
       EXPECT_NE(on_server.out.find(amount), std::string::npos) << kHostileLoans[i].first << "\n" << on_server.out;
     }
     // E1/L1 reads its 1000 of movements and posts no capital; nothing reads it but itself.

@@ -82,6 +82,22 @@ TEST(Demo, WritesThePayrollOfTheFileIntoADatabaseThatHoldsNone) {
   EXPECT_EQ(pg_all_rows(db.uri()), before);
 }
 
+// The settings that init writes on the server stay with the payroll loaded into it, and a
+// run pays in their minor unit.
+TEST(Init, KeepsTheMinorUnitOnTheServerForThePayrollLoadedIntoIt) {
+  const PgTestDatabase db;
+  const CommandResult init = run_host({"init", "--db", db.uri(), "--decimals", "0"});
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_EQ(pg_query_text(db.uri(), "SELECT NOMBRE, VALOR FROM HOST_SETTINGS"), "Decimals|0\n");
+  const CommandResult made = run_host({"demo", "--db", db.uri(), "--employees", "80"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const CommandResult run = run_host({"liquidate", "--db", db.uri(), "--period", "2024-01", "--commit"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("amounts are paid in the minor unit of 0 decimals"), std::string::npos) << run.err;
+  EXPECT_EQ(pg_query_text(db.uri(), "SELECT count(*) FROM RESULTS WHERE abs(Payable - Valor) > 0.5000001"), "0\n");
+  EXPECT_NE(pg_query_text(db.uri(), "SELECT count(*) FROM RESULTS WHERE Payable <> Valor"), "0\n");
+}
+
 TEST(Copy, MovesAPayrollBothWaysValueForValue) {
   const ScratchFolder f;
   const std::string demo = demo_database(300);

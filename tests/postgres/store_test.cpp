@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         Change{"insert", "INSERT INTO LIB VALUES ('E09', 'L-9', NULL, 1, 0, 'X')", true},
         Change{"delete", "DELETE FROM HSL WHERE EMPLEADO = 'E02'", true},
         Change{"update", "UPDATE MSP SET Cuota = Cuota WHERE N_PRESTAMO = 'L-3'", true},
-        Change{"update_of_results", "INSERT INTO RESULTS VALUES ('2023-12', 'E01', 'L-1', 1, 'K01', 1)", true},
+        Change{"update_of_results", "INSERT INTO RESULTS VALUES ('2023-12', 'E01', 'L-1', 1, 'K01', 1, 100)", true},
         Change{"delete_and_insert_of_the_same_row",
                "DELETE FROM CPR; INSERT INTO CPR VALUES ('2024-01', 'MEN', '2024-01-01', '2024-01-31')", true},
         Change{"a_table_outside_the_schema", "CREATE TABLE notes (t text); INSERT INTO notes VALUES ('x')", false},

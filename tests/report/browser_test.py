@@ -60,7 +60,7 @@ class Dom(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.elements = []  # (tag, attributes) of every element
-        self.totals = {}  # concept: (rows, exact, shown)
+        self.totals = {}  # concept: (rows, exact, shown payable, payable)
         self.loan_rows = []  # (employee, loan, hidden, [cell texts])
         self.texts = []
         self.shown = None
@@ -97,8 +97,9 @@ class Dom(html.parser.HTMLParser):
         if tag == "tr" and self._row is not None:
             kind, a = self._row
             if kind == "total":
-                rows, total = self._cells[1], self._cells[2]
-                self.totals[a["data-concept"]] = (int(rows[1].replace(",", "")), total[0]["data-value"], total[1])
+                rows, payable, exact = self._cells[1], self._cells[2], self._cells[3]
+                self.totals[a["data-concept"]] = (int(rows[1].replace(",", "")), exact[0]["data-value"], payable[1],
+                                                  payable[0]["data-value"])
             else:
                 self.loan_rows.append((a["data-employee"], a["data-loan"], "hidden" in a, [c[1] for c in self._cells]))
             self._row = None
@@ -110,12 +111,6 @@ class Dom(html.parser.HTMLParser):
             self._cell[1] += data
         if self._stack and self._stack[-1][1].get("id") == "shown":
             self.shown = (self.shown or "") + data
-
-
-def shown_amount(x):
-    """Two decimals with separators, from the amount's 15 significant digits, halves away from zero."""
-    d = decimal.Decimal("%.14e" % x).quantize(decimal.Decimal("0.01"), rounding=decimal.ROUND_HALF_UP)
-    return "{:,.2f}".format(d)
 
 
 def add_hostile_loans(db):
@@ -141,11 +136,13 @@ def check_page(name, page, rows, loans_of_employee, artifacts, profile):
     dom = Dom()
     dom.feed(dom_text)
 
-    # Each concept's total: the CSV's amounts added in row order (the loans' order).
-    totals = {}
+    # Each concept's total: the CSV's amounts added in row order (the loans' order), and its
+    # payable rows added up to the cent.
+    totals, payable = {}, {}
     for r in rows:
         n, t = totals.get(r["concept"], (0, 0.0))
         totals[r["concept"]] = (n + 1, t + float(r["amount"]))
+        payable[r["concept"]] = payable.get(r["concept"], decimal.Decimal(0)) + decimal.Decimal(r["payable"])
     check(set(dom.totals) == set(totals), "%s: concepts %s, the CSV's %s" % (name, sorted(dom.totals), sorted(totals)))
     for concept, (n, t) in totals.items():
         got = dom.totals.get(concept)
@@ -154,7 +151,8 @@ def check_page(name, page, rows, loans_of_employee, artifacts, profile):
         check(got[0] == n, "%s: %s has %d rows, the CSV %d" % (name, concept, got[0], n))
         check(float(got[1]) == t,  # the exact value: the shortest text that reads back to the same double
               "%s: %s totals %s, the CSV %r" % (name, concept, got[1], t))
-        check(got[2] == shown_amount(t), "%s: %s shows %s for %r" % (name, concept, got[2], t))
+        check(decimal.Decimal(got[3]) == payable[concept] and got[2] == "{:,.2f}".format(payable[concept]),
+              "%s: %s pays %s (%s), its payable rows add up to %s" % (name, concept, got[2], got[3], payable[concept]))
 
     # The filter from the fragment: exactly the employee's rows are shown, every other is hidden.
     visible = [r for r in dom.loan_rows if not r[2]]
@@ -163,7 +161,12 @@ def check_page(name, page, rows, loans_of_employee, artifacts, profile):
     check(all(r[0] == EMPLOYEE for r in visible), "%s: rows of other employees shown: %s" % (
         name, sorted({r[0] for r in visible if r[0] != EMPLOYEE})))
     shown_rows = [(r[1], r[3][2], r[3][3]) for r in visible if r[3][2] != "no row"]
-    check(shown_rows == [(r["loan"], r["concept"], shown_amount(float(r["amount"]))) for r in expected],
+    # Each row as it is paid, the exact amount beside it where the two differ.
+    def paid(r):
+        shown = "{:,.2f}".format(decimal.Decimal(r["payable"]))
+        return shown if decimal.Decimal(r["payable"]) == decimal.Decimal(repr(float(r["amount"]))) else (
+            shown + " (" + r["amount"] + ")")
+    check(shown_rows == [(r["loan"], r["concept"], paid(r)) for r in expected],
           "%s: the employee's rows shown %s, the CSV's %s" % (name, shown_rows, expected))
     without_rows = loans_of_employee - {r["loan"] for r in expected}
     check(len(visible) == len(expected) + len(without_rows),

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <tuple>
 
 #include "../liquidation/csv_rows.h"
 #include "../liquidation/host_command.h"
@@ -38,24 +39,35 @@ CommandResult report(const std::string& db, const std::string& period, const std
 }
 
 // Each concept's rows and exact total, as the page's table of totals gives them.
-std::map<std::string, std::pair<std::size_t, double>> page_totals(const std::string& page) {
-  std::map<std::string, std::pair<std::size_t, double>> totals;
+// Of each concept: its rows, its payable total in cents and its exact total.
+using ConceptTotals = std::map<std::string, std::tuple<std::size_t, long long, double>>;
+
+long long cents_of(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '.'), text.end());
+  return std::stoll(text);
+}
+
+ConceptTotals page_totals(const std::string& page) {
+  ConceptTotals totals;
   const std::regex row(
       "<tr data-concept=\"([^\"]*)\"><td>.*?</td><td class=\"num\">([0-9,]+)</td><td class=\"num\" "
-      "data-value=\"([^\"]+)\"");
+      "data-value=\"([^\"]+)\" title=\"exact ([^\"]+)\"");
   for (std::sregex_iterator m(page.begin(), page.end(), row), end; m != end; ++m) {
     std::string rows = (*m)[2];
     rows.erase(std::remove(rows.begin(), rows.end(), ','), rows.end());
-    totals[(*m)[1]] = {std::stoul(rows), std::stod((*m)[3])};
+    totals[(*m)[1]] = {std::stoul(rows), cents_of((*m)[3]), std::stod((*m)[4])};
   }
   return totals;
 }
 
-std::map<std::string, std::pair<std::size_t, double>> csv_totals(const std::vector<CsvRow>& rows) {
-  std::map<std::string, std::pair<std::size_t, double>> totals;
+// The payable rows added up to the minor unit, and the exact amounts in row order.
+ConceptTotals csv_totals(const std::vector<CsvRow>& rows) {
+  ConceptTotals totals;
   for (const auto& r : rows) {
-    ++totals[r.concept_code].first;
-    totals[r.concept_code].second += std::stod(r.amount);
+    auto& [n, cents, exact] = totals[r.concept_code];
+    ++n;
+    cents += cents_of(r.payable);
+    exact += std::stod(r.amount);
   }
   return totals;
 }
@@ -109,8 +121,8 @@ TEST(RunReport, ExplainsEachLoanAndListsTheRulesThatBound) {
     ASSERT_NE(why, std::string::npos) << name;
     const std::string text = page.substr(why, page.find("</details>", why) - why);
     EXPECT_NE(text.find("<li>Posted: K06 212.19.</li>"), std::string::npos) << text;
-    EXPECT_NE(text.find("<li>Posted: I06 6.</li>"), std::string::npos) << text;
-    for (const std::string list : {"balance-cap", "movement-cap", "not-due"}) {
+    EXPECT_NE(text.find("<li>Posted: I06 6.00.</li>"), std::string::npos) << text;
+    for (const std::string list : {"balance-cap", "movement-cap", "not-due", "amounts-to-look-at"}) {
       std::smatch m;
       ASSERT_TRUE(std::regex_search(page, m,
                                     std::regex("<h3 id=\"" + list + "\">[^<]*<span class=\"muted\">\\(([0-9]+) loans")))
@@ -240,11 +252,13 @@ TEST(PeriodReport, ComparesTheTotalsOfTwoPeriods) {
   // K02 is MSP:Cuota itself ("MSP:BaseDev" "S"): twice as much, the difference once.
   const std::regex k02(
       "<tr data-concept=\"K02\">.*?data-value=\"([^\"]+)\".*?data-value=\"([^\"]+)\".*?"
-      "data-value=\"([^\"]+)\"");
+      "data-value=\"([^\"]+)\".*?data-value=\"([^\"]+)\"");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(page, m, k02));
-  EXPECT_EQ(std::stod(m[1]), 2 * std::stod(m[2]));
-  EXPECT_EQ(std::stod(m[3]), std::stod(m[2]));
+  // The payable total, the exact total, the other period's total, the difference.
+  EXPECT_EQ(std::stod(m[1]), std::stod(m[2]));
+  EXPECT_EQ(std::stod(m[2]), 2 * std::stod(m[3]));
+  EXPECT_EQ(std::stod(m[4]), std::stod(m[3]));
   EXPECT_NE(page.find("\"compared\":{\"period\":\"2024-01\""), std::string::npos);
 }
 

@@ -26,7 +26,7 @@ std::string report_data_of(const std::vector<QueueRow>& rows) {
   {
     std::vector<std::string> notes;
     ReportFiles files(path, notes);
-    ReportBuilder builder(files);
+    ReportBuilder builder(files, 2);
     ReportLoan loan;
     loan.employee = "E1";
     loan.number = "L1";

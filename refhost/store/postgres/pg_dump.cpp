@@ -1,5 +1,7 @@
 #include "refhost/store/postgres/pg_dump.h"
 
+#include "refhost/store/postgres/pg_stored_results.h"
+
 #include "refhost/store/postgres/pg_connection.h"
 #include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_values.h"
@@ -16,6 +18,9 @@ public:
   }
 
   bool has_table(const SchemaTable& table) override { return pg_table_exists(c_, table.name); }
+  bool has_column(const SchemaTable& table, const char* column) override {
+    return pg_column_exists(c_, table.name, column);
+  }
 
   void begin(const SchemaTable& table) override {
     if (open_) c_.exec("CLOSE cuopr_dump");

@@ -7,7 +7,7 @@
 
 namespace cuopr::refhost {
 
-PgInit pg_init_schema(const std::string& uri) {
+PgInit pg_init_schema(const std::string& uri, const std::vector<std::pair<std::string, std::string>>& settings) {
   PgConnection c(uri, PgSession{std::chrono::milliseconds(10000), {}, {}});
   PgInit out;
   const std::string shown = shown_location(uri);
@@ -40,6 +40,11 @@ PgInit pg_init_schema(const std::string& uri) {
     return out;
   }
   for (const auto& table : schema_tables()) c.exec(pg_table_sql(table));
+  for (const auto& [name, value] : settings) {
+    PgParams row;
+    row.text(name).text(value);
+    c.query("INSERT INTO HOST_SETTINGS (NOMBRE, VALOR) VALUES ($1, $2)", row);
+  }
   c.commit();
   out.outcome = PgInit::Outcome::created;
   out.message = "created the host's schema in " + shown;

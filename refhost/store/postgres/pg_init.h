@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cuopr::refhost {
@@ -15,6 +16,7 @@ struct PgInit {
 };
 
 // Throws std::runtime_error when the server cannot be reached or the schema not created.
-PgInit pg_init_schema(const std::string& uri);
+// `settings`: the rows of HOST_SETTINGS (NOMBRE, VALOR) to write with the schema.
+PgInit pg_init_schema(const std::string& uri, const std::vector<std::pair<std::string, std::string>>& settings);
 
 }  // namespace cuopr::refhost

@@ -80,7 +80,8 @@ public:
       for (const auto& t : present) list += (list.empty() ? "" : ", ") + t;
       if (!list.empty()) {
         c_.exec("LOCK TABLE " + list + " IN SHARE ROW EXCLUSIVE MODE");
-        for (const auto& t : present) refuse_rows(t);
+        for (const auto& t : present)
+          if (t != "HOST_SETTINGS") refuse_rows(t);  // the settings that init wrote stay the target's
       }
       for (const auto& table : schema_tables())
         if (std::find(present.begin(), present.end(), table.name) == present.end()) c_.exec(pg_table_sql(table));

@@ -4,9 +4,13 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/postgres/pg_change_check.h"
+#include "refhost/store/postgres/pg_row_check.h"
 #include "refhost/store/postgres/pg_schema.h"
+#include "refhost/store/postgres/pg_schema_check.h"
+#include "refhost/store/postgres/pg_stored_results.h"
 #include "refhost/store/postgres/pg_text_forms.h"
 #include "refhost/store/postgres/pg_values.h"
+#include "refhost/text/minor_units.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -19,6 +23,49 @@ std::string list_of(const std::vector<std::string>& tables) {
   std::string out;
   for (const auto& t : tables) out += (out.empty() ? "" : ", ") + t;
   return out;
+}
+
+// The tables of an earlier host gain the columns that later hosts added: RESULTS.Payable, each
+// row filled from its Valor, and the run records' minor unit and payable totals (NULL in the
+// records before). An ALTER TABLE waits for every lock on its table: the run's snapshot, whose
+// reads are done and checked by now, lets go of its own first.
+void add_later_columns(PgConnection& c, PgConnection& snapshot) {
+  const bool results = !pg_column_exists(c, "RESULTS", "Payable");
+  const bool runs = pg_table_exists(c, "LIQUIDATION_RUNS") && !pg_column_exists(c, "LIQUIDATION_RUNS", "Decimals");
+  const bool totals = pg_table_exists(c, "LIQUIDATION_TOTALS") && !pg_column_exists(c, "LIQUIDATION_TOTALS", "Payable");
+  if (!results && !runs && !totals) return;
+  snapshot.exec("ROLLBACK");
+  snapshot.exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  if (runs) c.exec("ALTER TABLE LIQUIDATION_RUNS ADD COLUMN Decimals integer");
+  if (totals) c.exec("ALTER TABLE LIQUIDATION_TOTALS ADD COLUMN Payable bigint");
+  if (!results) return;
+  const int decimals = pg_read_money_settings(c).decimals;
+  c.exec("ALTER TABLE RESULTS ADD COLUMN Payable bigint");
+  const PgResult rows = c.query("SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, Valor FROM RESULTS");
+  std::string periods, employees, numbers, seqs, payables;
+  for (int i = 0; i < rows.rows(); ++i) {
+    const double amount = pg_float8(rows.bytes(i, 4));
+    const std::optional<std::int64_t> payable = payable_minor_units(amount, decimals);
+    if (!payable)
+      throw std::runtime_error("RESULTS (PERIODO " + pg_literal(rows, i, 0) + ", EMPLEADO " + pg_literal(rows, i, 1) +
+                               ", N_PRESTAMO " + pg_literal(rows, i, 2) +
+                               ") has a Valor that cannot be paid in whole minor units; Payable cannot be filled "
+                               "from it");
+    put_array_element(periods, rows.bytes(i, 0));
+    put_array_element(employees, rows.bytes(i, 1));
+    put_array_element(numbers, rows.bytes(i, 2));
+    seqs += (seqs.empty() ? "" : ",") + std::to_string(pg_integer(rows.bytes(i, 3)));
+    payables += (payables.empty() ? "" : ",") + std::to_string(*payable);
+  }
+  PgParams fill;
+  fill.text("{" + periods + "}").text("{" + employees + "}").text("{" + numbers + "}");
+  fill.text("{" + seqs + "}").text("{" + payables + "}");
+  c.query(
+      "UPDATE RESULTS SET Payable = w.p FROM unnest($1::text[], $2::text[], $3::text[], $4::integer[], "
+      "$5::bigint[]) AS w(pe, e, n, s, p) WHERE RESULTS.PERIODO = w.pe AND RESULTS.EMPLEADO = w.e AND "
+      "RESULTS.N_PRESTAMO = w.n AND RESULTS.SEQ = w.s",
+      fill);
+  c.exec("ALTER TABLE RESULTS ALTER COLUMN Payable SET NOT NULL");
 }
 
 }  // namespace
@@ -50,6 +97,7 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
   if (!changed.empty())
     throw StoreChanged("since the run read the data, another connection has changed " + list_of(changed));
 
+  add_later_columns(c_, snapshot);
   std::string left_employees, left_numbers;
   for (const Loan& loan : left_out) {
     put_array_element(left_employees, loan.employee);
@@ -75,7 +123,7 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
     const PgResult count = c_.query("SELECT count(*) " + scope_rows + of_a_loan_left_out, kept, false);
     counts_.rows_kept = std::stoull(std::string(count.bytes(0, 0)));
   }
-  c_.copy_begin("COPY RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor) FROM STDIN");
+  c_.copy_begin("COPY RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable) FROM STDIN");
 }
 
 PgResultsCommit::~PgResultsCommit() = default;
@@ -94,7 +142,7 @@ void PgResultsCommit::add(const Loan& loan, const LoanResult& r) {
     put_copy_text(rows_, loan.number);
     rows_ += '\t' + std::to_string(seq + 1) + '\t';
     put_copy_text(rows_, r.rows[seq].concept_code);
-    rows_ += '\t' + pg_amount_text(r.rows[seq].amount) + '\n';
+    rows_ += '\t' + pg_amount_text(r.rows[seq].amount) + '\t' + std::to_string(r.rows[seq].payable) + '\n';
     ++counts_.rows_stored;
   }
   if (rows_.size() >= kSendBytes) send_rows();
@@ -135,15 +183,21 @@ void PgResultsCommit::record_run(const RunRecord& r) {
     run.null();
   run.text(r.committed_at).text(r.module_path).text(std::to_string(r.module_bytes)).text(r.module_sha256);
   run.text(r.module_version).text(r.host_version).text(count(r.loans)).text(count(r.rows)).text(count(r.left_out));
+  run.text(std::to_string(r.decimals.value_or(kDefaultDecimals)));
   c_.query(
       "INSERT INTO LIQUIDATION_RUNS (RUN, PERIODO, EMPLEADO, Committed_At, Module, Module_Bytes, Module_SHA256, "
-      "Module_Version, Host_Version, Loans, Rows_Posted, Left_Out) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, "
-      "$11, $12)",
+      "Module_Version, Host_Version, Loans, Rows_Posted, Left_Out, Decimals) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+      "$9, $10, $11, $12, $13)",
       run);
   for (const auto& t : r.totals) {
     PgParams total;
     total.text(std::to_string(counts_.run)).text(t.concept_code).text(count(t.rows)).text(pg_amount_text(t.total));
-    c_.query("INSERT INTO LIQUIDATION_TOTALS (RUN, CONCEPTO, Rows_Posted, Total) VALUES ($1, $2, $3, $4)", total);
+    if (t.payable)
+      total.text(std::to_string(*t.payable));
+    else
+      total.null();
+    c_.query("INSERT INTO LIQUIDATION_TOTALS (RUN, CONCEPTO, Rows_Posted, Total, Payable) VALUES ($1, $2, $3, $4, $5)",
+             total);
   }
 }
 

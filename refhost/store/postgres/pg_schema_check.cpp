@@ -60,8 +60,7 @@ std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
     const auto found = present.find(pg_folded(table.name));
     if (found == present.end()) {
       // The first commit makes the run records.
-      if (!written_only_by_commits(table.name) || std::string_view(table.name) == "RESULTS")
-        gaps.push_back({table.name, {}, {}});
+      if (!added_by_later_hosts(table.name)) gaps.push_back({table.name, {}, {}});
       continue;
     }
     if (found->second.kind != 'r' && found->second.kind != 'p') {
@@ -71,7 +70,7 @@ std::vector<SchemaGap> pg_schema_gaps(PgConnection& c) {
     for (const auto& column : table.columns) {
       const auto col = found->second.columns.find(pg_folded(column.name));
       if (col == found->second.columns.end()) {
-        gaps.push_back({table.name, column.name, {}});
+        if (!added_by_later_hosts(table.name, column.name)) gaps.push_back({table.name, column.name, {}});
         continue;
       }
       // A character varying or a character column would keep the texts too, but pads or cuts

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "refhost/store/money_settings.h"
 #include "refhost/store/postgres/pg_connection.h"
 #include "refhost/store/run_record.h"
 
@@ -17,5 +18,9 @@ std::optional<PeriodHeading> pg_read_period_heading(PgConnection& c, const std::
 std::vector<std::string> pg_stored_periods(PgConnection& c);
 std::unique_ptr<StoredRows> pg_read_stored_rows(PgConnection& c, const std::string& period);
 std::vector<RunRecord> pg_read_run_records(PgConnection& c, const std::string& period);
+// The settings of HOST_SETTINGS (the defaults without the table); throws for a bad value.
+MoneySettings pg_read_money_settings(PgConnection& c);
+// Whether the table, as the search path finds it, has the column.
+bool pg_column_exists(PgConnection& c, const std::string& table, const std::string& column);
 
 }  // namespace cuopr::refhost

@@ -132,6 +132,8 @@ std::unique_ptr<StoredRows> PostgresStore::read_stored_rows(const std::string& p
   return pg_read_stored_rows(c_, period);
 }
 
+MoneySettings PostgresStore::read_money_settings() { return pg_read_money_settings(c_); }
+
 std::vector<RunRecord> PostgresStore::read_run_records(const std::string& period) {
   return pg_read_run_records(c_, period);
 }

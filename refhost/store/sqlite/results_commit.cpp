@@ -4,6 +4,8 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/sqlite/schema.sql.h"
+#include "refhost/store/sqlite/stored_results.h"
+#include "refhost/text/minor_units.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -30,6 +32,26 @@ void bind_date(Statement& s, int index, const DateBytes& date, const Loan& loan)
   const auto text = date_bytes_text(date);
   if (!text) throw std::runtime_error(loan_name(loan) + ": the F_Ult_Int that the module left forms no date");
   s.bind(index, std::string_view(*text));
+}
+
+// A RESULTS of an earlier host gains Payable, each of its rows filled from its Valor.
+void add_payable_column(Database& db) {
+  if (column_exists(db, "RESULTS", "Payable")) return;
+  const int decimals = read_money_settings(db).decimals;
+  db.exec("ALTER TABLE RESULTS ADD COLUMN Payable INTEGER");
+  Statement rows(db.handle(), "SELECT rowid, Valor FROM RESULTS");
+  Statement fill(db.handle(), "UPDATE RESULTS SET Payable = ?1 WHERE rowid = ?2");
+  while (rows.step()) {
+    const double amount = column_amount(rows.get(), 1);
+    const std::optional<std::int64_t> payable = payable_minor_units(amount, decimals);
+    if (!payable)
+      throw std::runtime_error("RESULTS row " + std::to_string(sqlite3_column_int64(rows.get(), 0)) +
+                               " (rowid) has a Valor that cannot be paid in whole minor units; Payable cannot be "
+                               "filled from it");
+    fill.reset();
+    fill.bind(1, *payable).bind(2, static_cast<std::int64_t>(sqlite3_column_int64(rows.get(), 0)));
+    fill.step();
+  }
 }
 
 }  // namespace
@@ -70,6 +92,7 @@ void SqliteResultsCommit::Transaction::commit() {
 SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out,
                                          std::int64_t data_version_read)
     : db_(db), period_(scope.period), transaction_(db, data_version_read) {
+  add_payable_column(db_);
   // The loans left out, in a table of this connection's own, for the removal to pass over.
   db_.exec("CREATE TEMP TABLE IF NOT EXISTS left_out (EMPLEADO TEXT NOT NULL, N_PRESTAMO TEXT NOT NULL)");
   db_.exec("DELETE FROM temp.left_out");
@@ -101,9 +124,10 @@ SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope
     if (in_scope(kept).step()) counts_.rows_kept = static_cast<std::size_t>(sqlite3_column_int64(kept.get(), 0));
   }
 
-  insert_ = std::make_unique<Statement>(
-      db_.handle(),
-      "INSERT INTO RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  insert_ =
+      std::make_unique<Statement>(db_.handle(),
+                                  "INSERT INTO RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable)"
+                                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
   write_back_ = std::make_unique<Statement>(
       db_.handle(), "UPDATE MSP SET F_Ult_Int = ?1, Per_I = ?2 WHERE EMPLEADO = ?3 AND N_PRESTAMO = ?4");
 }
@@ -119,6 +143,7 @@ void SqliteResultsCommit::add(const Loan& loan, const LoanResult& r) {
     insert.bind(3, std::string_view(loan.number)).bind(4, static_cast<std::int64_t>(seq + 1));
     insert.bind(5, std::string_view(r.rows[seq].concept_code));
     bind_amount(insert, 6, r.rows[seq].amount);
+    insert.bind(7, r.rows[seq].payable);
     insert.step();
     ++counts_.rows_stored;
   }
@@ -134,6 +159,11 @@ void SqliteResultsCommit::add(const Loan& loan, const LoanResult& r) {
 
 void SqliteResultsCommit::record_run(const RunRecord& r) {
   db_.exec(kRunRecordsSql);
+  // Run records of an earlier host gain the minor unit and the payable totals (NULL in theirs).
+  if (!column_exists(db_, "LIQUIDATION_RUNS", "Decimals"))
+    db_.exec("ALTER TABLE LIQUIDATION_RUNS ADD COLUMN Decimals INTEGER");
+  if (!column_exists(db_, "LIQUIDATION_TOTALS", "Payable"))
+    db_.exec("ALTER TABLE LIQUIDATION_TOTALS ADD COLUMN Payable INTEGER");
   Statement next(db_.handle(), "SELECT coalesce(max(RUN), 0) + 1 FROM LIQUIDATION_RUNS");
   next.step();
   counts_.run = sqlite3_column_int64(next.get(), 0);
@@ -141,8 +171,8 @@ void SqliteResultsCommit::record_run(const RunRecord& r) {
   Statement run(
       db_.handle(),
       "INSERT INTO LIQUIDATION_RUNS (RUN, PERIODO, EMPLEADO, Committed_At, Module, Module_Bytes, Module_SHA256,"
-      " Module_Version, Host_Version, Loans, Rows_Posted, Left_Out)"
-      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+      " Module_Version, Host_Version, Loans, Rows_Posted, Left_Out, Decimals)"
+      " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
   run.bind(1, counts_.run).bind(2, std::string_view(period_));
   if (r.employee)
     run.bind(3, std::string_view(*r.employee));
@@ -152,12 +182,18 @@ void SqliteResultsCommit::record_run(const RunRecord& r) {
   run.bind(6, static_cast<std::int64_t>(r.module_bytes)).bind(7, std::string_view(r.module_sha256));
   run.bind(8, std::string_view(r.module_version)).bind(9, std::string_view(r.host_version));
   run.bind(10, count(r.loans)).bind(11, count(r.rows)).bind(12, count(r.left_out));
+  run.bind(13, static_cast<std::int64_t>(r.decimals.value_or(kDefaultDecimals)));
   run.step();
-  Statement total(db_.handle(),
-                  "INSERT INTO LIQUIDATION_TOTALS (RUN, CONCEPTO, Rows_Posted, Total) VALUES (?1, ?2, ?3, ?4)");
+  Statement total(
+      db_.handle(),
+      "INSERT INTO LIQUIDATION_TOTALS (RUN, CONCEPTO, Rows_Posted, Total, Payable) VALUES (?1, ?2, ?3, ?4, ?5)");
   for (const auto& t : r.totals) {
     total.reset();
     total.bind(1, counts_.run).bind(2, std::string_view(t.concept_code)).bind(3, count(t.rows)).bind(4, t.total);
+    if (t.payable)
+      total.bind(5, *t.payable);
+    else
+      total.bind_null(5);
     total.step();
   }
 }

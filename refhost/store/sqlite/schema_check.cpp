@@ -103,9 +103,7 @@ std::vector<SchemaGap> schema_gaps(Database& db) {
     const std::string table(column_text(tables.get(), 0));
     const auto found = present.find(lower(table));
     if (found == present.end()) {
-      const bool run_records =
-          std::find(std::begin(kRunRecordTables), std::end(kRunRecordTables), table) != std::end(kRunRecordTables);
-      if (!run_records) gaps.push_back({table, {}, {}});
+      if (!added_by_later_hosts(table)) gaps.push_back({table, {}, {}});
       continue;
     }
     if (found->second.first != "table") {
@@ -120,7 +118,7 @@ std::vector<SchemaGap> schema_gaps(Database& db) {
       const std::string column(column_text(info.get(), 0));
       const auto c = own.columns.find(lower(column));
       if (c == own.columns.end()) {
-        gaps.push_back({table, column, {}});
+        if (!added_by_later_hosts(table, column)) gaps.push_back({table, column, {}});
         continue;
       }
       const Affinity wanted = affinity_of(std::string(column_text(info.get(), 1)));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "refhost/store/sqlite/database.h"
+#include "refhost/store/sqlite/stored_results.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -18,6 +19,9 @@ public:
   }
 
   bool has_table(const SchemaTable& table) override { return table_exists(db_, table.name); }
+  bool has_column(const SchemaTable& table, const char* column) override {
+    return column_exists(db_, table.name, column);
+  }
 
   void begin(const SchemaTable& table) override {
     table_ = &table;

@@ -83,6 +83,8 @@ std::unique_ptr<StoredRows> SqliteStore::read_stored_rows(const std::string& per
   return refhost::read_stored_rows(db_, period);
 }
 
+MoneySettings SqliteStore::read_money_settings() { return refhost::read_money_settings(db_); }
+
 std::vector<RunRecord> SqliteStore::read_run_records(const std::string& period) {
   return refhost::read_run_records(db_, period);
 }

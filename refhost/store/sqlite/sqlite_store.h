@@ -34,6 +34,7 @@ public:
   std::vector<std::string> stored_periods() override;
   std::unique_ptr<StoredRows> read_stored_rows(const std::string& period) override;
   std::vector<RunRecord> read_run_records(const std::string& period) override;
+  MoneySettings read_money_settings() override;
 
 private:
   StoreAddress address_;
