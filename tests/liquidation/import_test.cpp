@@ -1,10 +1,15 @@
 // import on an SQLite file: a field that is not written as CSV writes it, and two rows of one
-// key, are refused with their lines (status 1, bad data), and nothing is loaded.
+// key, are refused with their lines (status 1, bad data), and nothing is loaded. The table of
+// spreadsheet files: what each gives, nothing written when it is refused, and a payroll that
+// liquidates when it is taken. A folder of a month's files goes in as one transaction, or not
+// at all.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../import/spreadsheet_cases.h"
 #include "host_command.h"
 
 namespace cuopr::refhost::testing {
@@ -64,6 +69,79 @@ TEST(Import, FieldsWrittenAsCsvWritesThemAreLoadedAsTheyAre) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(query_text(db, "SELECT '[' || EMPLEADO || ']', Base FROM HSL ORDER BY Base"),
             "[M\"E\"N]|1\n[ ME ]|2\n[M,E]|3\n[ME ]|4\n");
+}
+
+// Every row of every table of the payroll, in rowid order.
+std::string all_rows(const std::string& db) {
+  std::string text;
+  for (const char* table : {"TNM", "CPR", "CMP", "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB"})
+    text += std::string(table) + ":\n" + query_text(db, std::string("SELECT * FROM ") + table + " ORDER BY rowid");
+  return text;
+}
+
+std::string copy_of_base_payroll(const ScratchFolder& f) {
+  const std::string db = f.path("payroll.db");
+  write_file(db, read_file(base_payroll_database()));
+  return db;
+}
+
+TEST(Import, SpreadsheetFilesGiveWhatTheTableSaysAndWhatIsTakenLiquidates) {
+  for (const auto& c : spreadsheet_cases()) {
+    SCOPED_TRACE(c.name);
+    const ScratchFolder f;
+    const std::string db = copy_of_base_payroll(f);
+    const std::string before = all_rows(db);
+    const CommandResult r = run_host(import_arguments(c, db, spreadsheet_file(c, f)));
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    for (const auto& words : c.out) EXPECT_NE(r.out.find(words), std::string::npos) << words << "\n" << r.out;
+    for (const auto& words : c.err) EXPECT_NE(r.err.find(words), std::string::npos) << words << "\n" << r.err;
+    if (r.status != 0) {
+      EXPECT_EQ(all_rows(db), before);
+      continue;
+    }
+    for (const auto& [query, rows] : c.checks) EXPECT_EQ(query_text(db, query), rows) << query;
+    const CommandResult run = run_host({"liquidate", "--db", db, "--period", "2024-01"});
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+TEST(Import, AFolderOfAMonthsFilesGoesInAsOneTransactionInTheOrderOfTheKeys) {
+  const ScratchFolder f;
+  const std::string db = copy_of_base_payroll(f);
+  std::filesystem::create_directory(f.path("month"));
+  // A loan of a new concept set, and the new period of a new payroll type: each file names keys
+  // of another, which go in first whatever the files' order in the folder.
+  write_file(f.path("month/msp.csv"),
+             "EMPLEADO,N_PRESTAMO,CMP,F_Prestamo,Valor,Clase,I,Cuota\nE02,L-8,AUTO,2024-01-20,3000,A,12,150\n");
+  write_file(f.path("month/CMP.csv"), "CMP,CPTO_K,CPTO_I,CPTO_A\nAUTO,K05,I05,\n");
+  write_file(f.path("month/CPR.csv"), "PERIODO,TNM,F_Ini,F_Fin\n2024-02,QUIN,2024-02-01,2024-02-15\n");
+  write_file(f.path("month/TNM.csv"), "TNM,Divisor,Factor,Dias_Max\nQUIN,15,1000,15\n");
+  write_file(f.path("month/LIB.csv"), "EMPLEADO,N_PRESTAMO,FECHA,Valor,Abono,Marca\nE02,L-8,2024-02-03,3000,0,X\n");
+  write_file(f.path("month/notes.txt"), "not a table\n");
+  const std::string before = all_rows(db);
+
+  // A fault in the last file: nothing of the others either.
+  write_file(f.path("month/BALANCES.csv"), "EMPLEADO,N_PRESTAMO,CONCEPTO,Saldo\nE02,L-8,K05,x\n");
+  const CommandResult refused = run_host({"import", "--db", db, "--folder", f.path("month"), "--append"});
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("BALANCES (line 2) Saldo = 'x': a text that is no number"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(all_rows(db), before);
+
+  write_file(f.path("month/BALANCES.csv"), "EMPLEADO,N_PRESTAMO,CONCEPTO,Saldo\nE02,L-8,K05,3000\n");
+  write_file(f.path("month/Other.csv"), "A\n1\n");
+  const CommandResult other = run_host({"import", "--db", db, "--folder", f.path("month"), "--append"});
+  EXPECT_EQ(other.status, 2);
+  EXPECT_NE(other.err.find("Other.csv names no table of the host's schema"), std::string::npos) << other.err;
+  std::filesystem::remove(f.path("month/Other.csv"));
+
+  const CommandResult r = run_host({"import", "--db", db, "--folder", f.path("month"), "--append"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(r.out.find("into TNM"), r.out.find("into CPR")) << r.out;
+  EXPECT_LT(r.out.find("into CMP"), r.out.find("into MSP")) << r.out;
+  const CommandResult run = run_host({"liquidate", "--db", db, "--period", "2024-02"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("E02,L-8,"), std::string::npos) << run.out;
 }
 
 }  // namespace
