@@ -26,7 +26,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 std::optional<std::string_view> time_of_day(std::string_view text) {
   if (text.size() <= 10 || (text[10] != ' ' && text[10] != 'T')) return std::nullopt;
   const std::string_view time = text.substr(11);
-  const auto two_digits = [&](std::size_t at) { return time.size() >= at + 2 && is_digit(time[at]) && is_digit(time[at + 1]); };
+  const auto two_digits = [&](std::size_t at) {
+    return time.size() >= at + 2 && is_digit(time[at]) && is_digit(time[at + 1]);
+  };
   if (!two_digits(0) || time.size() < 5 || time[2] != ':' || !two_digits(3)) return std::nullopt;
   if (time.size() == 5) return time;
   if (time[5] != ':' || !two_digits(6)) return std::nullopt;
@@ -112,13 +114,14 @@ void check_period_dates(ImportRowCheck& row, const std::vector<std::string>& fau
 
 }  // namespace
 
-ImportRowCheck::ImportRowCheck(const SchemaTable& table, const std::vector<int>& field_of_column,
-                               CellReading reading, std::vector<std::string>& faults)
+ImportRowCheck::ImportRowCheck(const SchemaTable& table, const std::vector<int>& field_of_column, CellReading reading,
+                               std::vector<std::string>& faults)
     : table_(table), field_of_column_(field_of_column), reading_(reading), faults_(faults) {
   for (std::size_t c = 0; c < field_of_column_.size(); ++c) {
     const int k = field_of_column_[c];
     if (k < 0) continue;
-    if (column_of_field_.size() <= static_cast<std::size_t>(k)) column_of_field_.resize(static_cast<std::size_t>(k) + 1);
+    if (column_of_field_.size() <= static_cast<std::size_t>(k))
+      column_of_field_.resize(static_cast<std::size_t>(k) + 1);
     column_of_field_[static_cast<std::size_t>(k)] = table_.columns[c].name;
   }
 }

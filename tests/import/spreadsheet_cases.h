@@ -20,7 +20,7 @@ struct SpreadsheetCase {
   int status = 0;
   std::vector<std::string> out, err;
   std::vector<std::pair<std::string, std::string>> checks;  // query, its rows
-  std::size_t huge_field_bytes = 0;                        // @HUGE@ in the file stands for that many H
+  std::size_t huge_field_bytes = 0;                         // @HUGE@ in the file stands for that many H
 };
 
 inline std::vector<SpreadsheetCase> spreadsheet_cases() {
@@ -36,7 +36,8 @@ inline std::vector<SpreadsheetCase> spreadsheet_cases() {
     s.status = c.at("status");
     s.out = c.value("out", std::vector<std::string>{});
     s.err = c.value("err", std::vector<std::string>{});
-    for (const auto& check : c.value("checks", nlohmann::json::array())) s.checks.emplace_back(check.at(0), check.at(1));
+    for (const auto& check : c.value("checks", nlohmann::json::array()))
+      s.checks.emplace_back(check.at(0), check.at(1));
     s.huge_field_bytes = c.value("huge_field_bytes", std::size_t{0});
     cases.push_back(std::move(s));
   }
