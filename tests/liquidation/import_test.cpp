@@ -11,6 +11,7 @@
 
 #include "../import/spreadsheet_cases.h"
 #include "host_command.h"
+#include "refhost/store/sqlite/database.h"
 
 namespace cuopr::refhost::testing {
 namespace {
@@ -142,6 +143,24 @@ TEST(Import, AFolderOfAMonthsFilesGoesInAsOneTransactionInTheOrderOfTheKeys) {
   const CommandResult run = run_host({"liquidate", "--db", db, "--period", "2024-02"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("E02,L-8,"), std::string::npos) << run.out;
+}
+
+TEST(Import, WaitsForALockAsACommitDoesAndThenWritesNothing) {
+  const ScratchFolder f;
+  const std::string db = copy_of_base_payroll(f);
+  const std::string before = all_rows(db);
+  write_file(f.path("HSL.csv"), "EMPLEADO,Base\nE04,100\n");
+  {
+    Database other(db, false);
+    other.exec("BEGIN IMMEDIATE");
+    const CommandResult r =
+        run_host({"import", "--db", db, "--table", "HSL", "--append", "--lock-wait", "1", f.path("HSL.csv")});
+    EXPECT_EQ(r.status, 7) << r.err;
+    EXPECT_NE(r.err.find("nothing was imported"), std::string::npos) << r.err;
+    other.exec("ROLLBACK");
+  }
+  EXPECT_EQ(all_rows(db), before);
+  EXPECT_EQ(run_host({"import", "--db", db, "--table", "HSL", "--append", f.path("HSL.csv")}).status, 0);
 }
 
 }  // namespace
