@@ -217,7 +217,6 @@ bool Import::rows(const FileRead& f, Each each) {
 
 void Import::check_rows(FileRead& f) {
   const SchemaTable& table = *f.table;
-  if (fault_count_ > 0 && f.names.empty()) return;
   std::vector<std::string> row_faults;
   ImportRowCheck check(table, f.field_of_column, CellReading{o_.decimal_comma}, row_faults);
   const int reference_field = [&] {
@@ -345,6 +344,10 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
   for (auto& f : reads) {
     f.text = read_whole_file(f.path);
     if (std::string_view(f.text).starts_with(kByteOrderMark)) f.text.erase(0, kByteOrderMark.size());
+    if (f.text.starts_with("\xFF\xFE") || f.text.starts_with("\xFE\xFF"))
+      throw LoadRefused(f.path +
+                        " is UTF-16 text (a spreadsheet's \"Unicode text\"): save it as CSV, in UTF-8 or the "
+                        "host's code page; nothing was loaded");
     import.read_header(f);
   }
   for (const auto& name : o.ignore_columns) {
