@@ -387,6 +387,7 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
     for (const auto& [key, row] : f.keys) after.insert(key);
     if (o.mode != ImportMode::append && o.mode != ImportMode::upsert) continue;
     if (f.keys.empty()) continue;
+    std::map<std::size_t, std::string> held;  // by the file's lines, whatever order the store gives its rows in
     for (auto& texts : load->rows_of(f.table->name, key_columns(*f.table))) {
       const std::string key = key_string(texts);
       after.insert(key);
@@ -400,11 +401,12 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
       const auto columns = unique_columns(*f.table);
       for (std::size_t c = 0; c < columns.size(); ++c)
         named += (c == 0 ? "" : ", ") + std::string(columns[c]) + " = " + sql_text_shown(texts[c]);
-      import.fault(std::string(f.table->name) + " (line " + std::to_string(found->second.line) + "): " + named +
-                   " is a row of " + f.table->name +
-                   " already (--append adds new rows only; --upsert replaces "
-                   "rows by their key)");
+      held.emplace(found->second.line, std::string(f.table->name) + " (line " + std::to_string(found->second.line) +
+                                           "): " + named + " is a row of " + f.table->name +
+                                           " already (--append adds new rows only; --upsert replaces rows by their "
+                                           "key)");
     }
+    for (auto& [line, what] : held) import.fault(std::move(what));
   }
   // The concept sets and payroll types that rows name, as the run looks them up.
   const auto in_import = [&](const char* table) {
@@ -426,20 +428,20 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
           import.fault(std::string(ref.table) + " (line " + std::to_string(line) + ") " + ref.column + " = " +
                        sql_text_shown(value) + ": " + ref.missing);
     // Rows that stay in the table and name a key that the import takes out.
-    if (target_replaced && (source == reads.end() || o.mode != ImportMode::replace)) {
+    if (target_replaced && source == reads.end()) {
       const SchemaTable& table = schema_table(ref.table);
       std::vector<std::string> columns = key_columns(table);
       columns.emplace_back(ref.column);
+      std::set<std::string> lost;  // in byte order, whatever order the store gives its rows in
       for (auto& texts : load->rows_of(ref.table, columns)) {
         const std::string value = texts.back();
         texts.pop_back();
-        if (source != reads.end() && o.mode == ImportMode::upsert && source->keys.count(key_string(texts)) != 0)
-          continue;  // replaced by a row of the file, checked above
         if (after.count(key_string({value})) == 0)
-          import.fault(std::string(ref.table) + " (" + key_named(table, texts) + ") " + ref.column + " = " +
-                       sql_text_shown(value) + ": " + ref.missing + " once the import replaces the rows of " +
-                       ref.target);
+          lost.insert(std::string(ref.table) + " (" + key_named(table, texts) + ") " + ref.column + " = " +
+                      sql_text_shown(value) + ": " + ref.missing + " once the import replaces the rows of " +
+                      ref.target);
       }
+      for (const auto& what : lost) import.fault(what);
     }
   }
   import.throw_faults();
