@@ -100,18 +100,6 @@ ReadCell read_cell(ColumnKind kind, std::string_view text, const CellReading& re
   return {{}, "no value"};
 }
 
-// The period's days, as the run reads them: both given, the last not before the first.
-void check_period_dates(ImportRowCheck& row, const std::vector<std::string>& faults) {
-  const std::size_t before = faults.size();
-  const DateBytes first = row.date(1, "F_Ini");
-  const DateBytes last = row.date(2, "F_Fin");
-  if (faults.size() != before || !row.readable("F_Ini") || !row.readable("F_Fin")) return;
-  if (first == DateBytes{0, 0, 0, 0}) row.fault(1, "F_Ini", "no date; a period has a first and a last day");
-  if (last == DateBytes{0, 0, 0, 0}) row.fault(2, "F_Fin", "no date; a period has a first and a last day");
-  if (faults.size() == before && day_number_from_date(last) < day_number_from_date(first))
-    row.fault(2, "F_Fin", "before F_Ini '" + std::string(*date_bytes_text(first)) + "'");
-}
-
 }  // namespace
 
 ImportRowCheck::ImportRowCheck(const SchemaTable& table, const std::vector<int>& field_of_column, CellReading reading,
@@ -164,8 +152,9 @@ bool ImportRowCheck::check(std::size_t line, const std::vector<std::string>& fie
     key_text(0, "TNM");
     place_payroll_type_fields(RecordBytes{bytes.data(), CUOPR_TNM_SIZE}, *this);
   } else if (name == "CPR") {
+    std::array<std::uint8_t, CUOPR_CPR_SIZE> bytes{};
     key_text(0, "TNM");
-    check_period_dates(*this, faults_);
+    place_period_fields(RecordBytes{bytes.data(), CUOPR_CPR_SIZE}, *this, 2);
   } else if (name == "HSL") {
     amount(1, "Base");
   } else if (name == "BALANCES") {
@@ -204,7 +193,10 @@ int ImportRowCheck::readable_field(const char* name) {
   const int k = field_of_column_[static_cast<std::size_t>(c)];
   if (k < 0) return -1;
   checked_[static_cast<std::size_t>(k)] = true;
-  return unreadable_[static_cast<std::size_t>(k)] ? -1 : k;
+  if (!unreadable_[static_cast<std::size_t>(k)]) return k;
+  // Its fault is named already; what the check would conclude from the value, it does not.
+  ++found_;
+  return -1;
 }
 
 void ImportRowCheck::fault_at(int field, const std::string& column, const std::string& problem) {

@@ -45,6 +45,7 @@ public:
   void fault(int column, const char* name, std::string problem);
   // Whether the file holds the column and its cell of this row could be read as its kind.
   bool readable(const char* name) const;
+  int faults_found() const { return found_; }
 
 private:
   // The column's field, or -1 when the file leaves it out or its cell could not be read.
