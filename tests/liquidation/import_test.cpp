@@ -1,17 +1,24 @@
 // import on an SQLite file: a field that is not written as CSV writes it, and two rows of one
 // key, are refused with their lines (status 1, bad data), and nothing is loaded. The table of
 // spreadsheet files: what each gives, nothing written when it is refused, and a payroll that
-// liquidates when it is taken. A folder of a month's files goes in as one transaction, or not
-// at all.
+// liquidates when it is taken. Every bad payroll of the run's own table (bad_databases.json)
+// that CSV can write is refused as files. A folder of a month's files goes in as one
+// transaction, or not at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../import/spreadsheet_cases.h"
 #include "host_command.h"
 #include "refhost/store/sqlite/database.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace cuopr::refhost::testing {
 namespace {
@@ -143,6 +150,85 @@ TEST(Import, AFolderOfAMonthsFilesGoesInAsOneTransactionInTheOrderOfTheKeys) {
   const CommandResult run = run_host({"liquidate", "--db", db, "--period", "2024-02"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("E02,L-8,"), std::string::npos) << run.out;
+}
+
+// A table of a database file as CSV, each value as its text: a REAL at 17 digits (inf, nan as
+// such), NULL as an empty cell, a text's bytes (quoted where CSV needs it).
+std::string table_as_csv(const std::string& db, const std::string& table) {
+  sqlite3* h = nullptr;
+  sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(h, ("SELECT * FROM " + table).c_str(), -1, &s, nullptr);
+  std::string csv;
+  for (int c = 0; c < sqlite3_column_count(s); ++c) csv += (c == 0 ? "" : ",") + std::string(sqlite3_column_name(s, c));
+  csv += "\n";
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(s); ++c) {
+      if (c > 0) csv += ',';
+      if (sqlite3_column_type(s, c) == SQLITE_FLOAT) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", sqlite3_column_double(s, c));
+        csv += number;
+        continue;
+      }
+      if (sqlite3_column_type(s, c) == SQLITE_NULL) continue;
+      const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
+      const std::string text(bytes == nullptr ? "" : bytes, static_cast<std::size_t>(sqlite3_column_bytes(s, c)));
+      if (text.find_first_of(",\"\n\r") == std::string::npos) {
+        csv += text;
+        continue;
+      }
+      csv += '"';
+      for (const char ch : text) csv += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+      csv += '"';
+    }
+    csv += "\n";
+  }
+  sqlite3_finalize(s);
+  sqlite3_close(h);
+  return csv;
+}
+
+TEST(Import, RefusesTheFilesOfEveryPayrollThatTheRunsCheckRefuses) {
+  // What a CSV file cannot write (a BLOB, NULL in a text, which an empty cell writes as the empty
+  // text, a table's declared type or its absence), and what is no fault of the data (an amount
+  // that the module's arithmetic takes past the finite), stays out.
+  const std::set<std::string> not_in_csv = {
+      "employee_code_a_blob", "movement_mark_a_blob",           "employee_code_null",
+      "system_variable_null", "interest_overflows_to_infinity", "two_salary_records_under_a_partial_unique_index"};
+  const auto export_and_import = [](const ScratchFolder& f, const std::string& from) {
+    std::filesystem::create_directories(f.path("files"));
+    for (const char* table : {"TNM", "CPR", "CMP", "MSP", "HSL", "VARIABLES", "SYSTEM_VARIABLES", "BALANCES", "LIB"})
+      write_file(f.path(std::string("files/") + table + ".csv"), table_as_csv(from, table));
+    const std::string db = f.path("imported.db");
+    if (run_host({"init", "--db", db}).status != 0) throw std::runtime_error("init failed");
+    return std::pair{db, run_host({"import", "--db", db, "--folder", f.path("files")})};
+  };
+  {
+    // The clean payroll's files go in, and liquidate as the payroll does.
+    const ScratchFolder f;
+    const auto [db, r] = export_and_import(f, base_payroll_database());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const CommandResult base = run_host({"liquidate", "--db", base_payroll_database(), "--period", "2024-01"});
+    EXPECT_EQ(run_host({"liquidate", "--db", db, "--period", "2024-01"}).out, base.out);
+  }
+  const auto cases = nlohmann::json::parse(read_file(CUOPR_LIQUIDATION_DATA_DIR "/bad_databases.json"));
+  for (const auto& e : cases) {
+    const std::string sql = e.value("sql", "");
+    const std::string name = e.at("name");
+    if (sql.empty() || not_in_csv.count(name) != 0 || sql.find("ALTER") != std::string::npos ||
+        sql.find("DROP") != std::string::npos)
+      continue;
+    SCOPED_TRACE(name);
+    const ScratchFolder f;
+    const std::string bad = copy_of_base_payroll(f);
+    if (e.value("without_constraints", false))
+      run_sql(bad, read_file(CUOPR_LIQUIDATION_DATA_DIR "/without_constraints.sql"));
+    run_sql(bad, sql);
+    const auto [db, r] = export_and_import(f, bad);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(query_text(db, "SELECT count(*) FROM MSP"), "0\n");
+  }
 }
 
 TEST(Import, WaitsForALockAsACommitDoesAndThenWritesNothing) {
