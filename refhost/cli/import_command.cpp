@@ -43,10 +43,12 @@ std::vector<std::string> split_names(const std::string& list) {
 std::string rows_text(std::size_t n) { return std::to_string(n) + (n == 1 ? " row" : " rows"); }
 
 int import(ImportCommand& c) {
-  if (c.folder.empty() == (c.table.empty() || c.file.empty())) {
-    say(c.folder.empty() ? "name --table and the CSV file, or --folder"
-                         : "--folder imports every TABLE.csv of the folder: "
-                           "name no --table or file with it");
+  if (c.folder.empty() && (c.table.empty() || c.file.empty())) {
+    say("name --table and the CSV file, or --folder");
+    return kExitUsage;
+  }
+  if (!c.folder.empty() && (!c.table.empty() || !c.file.empty())) {
+    say("--folder imports every TABLE.csv of the folder: name no --table or file with it");
     return kExitUsage;
   }
   if (!c.upsert_key.empty()) c.options.upsert_key = split_names(c.upsert_key);

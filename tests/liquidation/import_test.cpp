@@ -142,6 +142,10 @@ TEST(Import, AFolderOfAMonthsFilesGoesInAsOneTransactionInTheOrderOfTheKeys) {
   EXPECT_EQ(other.status, 2);
   EXPECT_NE(other.err.find("Other.csv names no table of the host's schema"), std::string::npos) << other.err;
   std::filesystem::remove(f.path("month/Other.csv"));
+  const CommandResult both =
+      run_host({"import", "--db", db, "--folder", f.path("month"), "--table", "LIB", f.path("month/LIB.csv")});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("name no --table or file with it"), std::string::npos) << both.err;
 
   const CommandResult r = run_host({"import", "--db", db, "--folder", f.path("month"), "--append"});
   ASSERT_EQ(r.status, 0) << r.err;
