@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "refhost/store/csv_reader.h"
 #include "refhost/store/import_row_check.h"
@@ -88,11 +89,6 @@ std::string default_text(const SchemaColumn& column) {
   return column.default_value;
 }
 
-struct KeyRow {
-  std::size_t line;
-  std::vector<std::string> texts;
-};
-
 // One file, read and checked.
 struct FileRead {
   const SchemaTable* table = nullptr;
@@ -102,7 +98,7 @@ struct FileRead {
   std::vector<int> loaded_fields;    // the fields written, in the order of `names`
   std::vector<std::string> names;
   std::vector<int> key_fields;
-  std::unordered_map<std::string, KeyRow> keys;
+  std::unordered_map<std::string, std::size_t> keys;            // a key: the line of its row
   std::vector<std::pair<std::size_t, std::string>> references;  // line, value (MSP.CMP, CPR.TNM)
   TableImported result;
 };
@@ -231,6 +227,7 @@ void Import::check_rows(FileRead& f) {
     reader.next(header);
     return header.fields.size();
   }();
+  if (!f.key_fields.empty()) f.keys.reserve(static_cast<std::size_t>(std::count(f.text.begin(), f.text.end(), '\n')));
   rows(f, [&](std::size_t line, const std::vector<std::string>* fields) {
     if (fields == nullptr) {
       ++f.result.empty_lines;
@@ -254,13 +251,13 @@ void Import::check_rows(FileRead& f) {
       texts.push_back(cell.kind == Cell::Kind::whole ? std::to_string(cell.whole)
                                                      : (*fields)[static_cast<std::size_t>(k)]);
     }
-    const auto [first, added] = f.keys.try_emplace(key_string(texts), KeyRow{line, texts});
+    const auto [first, added] = f.keys.try_emplace(key_string(texts), line);
     if (added) return;
     std::string named;
     const auto columns = unique_columns(table);
     for (std::size_t i = 0; i < columns.size(); ++i)
       named += (i == 0 ? "" : ", ") + std::string(columns[i]) + " = " + sql_text_shown(texts[i]);
-    fault(place + ": " + named + " again, which line " + std::to_string(first->second.line) +
+    fault(place + ": " + named + " again, which line " + std::to_string(first->second) +
           " holds already (no two rows of " + table.name + " share it)");
   });
 }
@@ -375,7 +372,8 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
 
   // Each file's keys against the table's rows.
   std::vector<std::vector<std::vector<std::string>>> replaced(reads.size());  // upsert: keys the table holds
-  std::map<std::string, std::set<std::string>> keys_after;                    // table: the keys it will hold
+  // The concept sets and payroll types that the tables will hold.
+  std::map<std::string, std::unordered_set<std::string>> keys_after;
   const auto key_columns = [](const SchemaTable& t) {
     std::vector<std::string> columns;
     for (const char* k : unique_columns(t)) columns.emplace_back(k);
@@ -383,14 +381,18 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
   };
   for (std::size_t i = 0; i < reads.size(); ++i) {
     FileRead& f = reads[i];
-    std::set<std::string>& after = keys_after[f.table->name];
-    for (const auto& [key, row] : f.keys) after.insert(key);
+    const bool looked_up = std::any_of(std::begin(kReferences), std::end(kReferences),
+                                       [&](const Reference& r) { return r.target == std::string_view(f.table->name); });
+    std::unordered_set<std::string> unnamed;
+    std::unordered_set<std::string>& after = looked_up ? keys_after[f.table->name] : unnamed;
+    if (looked_up)
+      for (const auto& [key, row] : f.keys) after.insert(key);
     if (o.mode != ImportMode::append && o.mode != ImportMode::upsert) continue;
     if (f.keys.empty()) continue;
     std::map<std::size_t, std::string> held;  // by the file's lines, whatever order the store gives its rows in
     for (auto& texts : load->rows_of(f.table->name, key_columns(*f.table))) {
       const std::string key = key_string(texts);
-      after.insert(key);
+      if (looked_up) after.insert(key);
       const auto found = f.keys.find(key);
       if (found == f.keys.end()) continue;
       if (o.mode == ImportMode::upsert) {
@@ -401,10 +403,10 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
       const auto columns = unique_columns(*f.table);
       for (std::size_t c = 0; c < columns.size(); ++c)
         named += (c == 0 ? "" : ", ") + std::string(columns[c]) + " = " + sql_text_shown(texts[c]);
-      held.emplace(found->second.line, std::string(f.table->name) + " (line " + std::to_string(found->second.line) +
-                                           "): " + named + " is a row of " + f.table->name +
-                                           " already (--append adds new rows only; --upsert replaces rows by their "
-                                           "key)");
+      held.emplace(found->second, std::string(f.table->name) + " (line " + std::to_string(found->second) +
+                                      "): " + named + " is a row of " + f.table->name +
+                                      " already (--append adds new rows only; --upsert replaces rows by their "
+                                      "key)");
     }
     for (auto& [line, what] : held) import.fault(std::move(what));
   }
@@ -418,7 +420,7 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
     const auto source = in_import(ref.table);
     const bool target_replaced = target != reads.end() && o.mode == ImportMode::replace;
     if (source == reads.end() && !target_replaced) continue;
-    std::set<std::string>& after = keys_after[ref.target];
+    std::unordered_set<std::string>& after = keys_after[ref.target];
     if (!target_replaced)
       for (const auto& texts : load->rows_of(ref.target, key_columns(schema_table(ref.target))))
         after.insert(key_string(texts));

@@ -114,25 +114,34 @@ ImportRowCheck::ImportRowCheck(const SchemaTable& table, const std::vector<int>&
   }
 }
 
-bool ImportRowCheck::check(std::size_t line, const std::vector<std::string>& fields) {
-  line_ = line;
+bool ImportRowCheck::read(const std::vector<std::string>& fields) {
   fields_ = &fields;
-  found_ = 0;
   field_cells_.assign(fields.size(), Cell::none());
   unreadable_.assign(fields.size(), false);
-  checked_.assign(fields.size(), false);
+  bool all = true;
   for (std::size_t c = 0; c < field_of_column_.size(); ++c) {
     const int k = field_of_column_[c];
     if (k < 0) continue;
     const auto field = static_cast<std::size_t>(k);
-    ReadCell read = read_cell(table_.columns[c].kind, fields[field], reading_);
-    if (read.problem) {
-      fault_at(k, table_.columns[c].name, *read.problem);
+    ReadCell cell = read_cell(table_.columns[c].kind, fields[field], reading_);
+    if (cell.problem) {
+      problems_.emplace_back(k, std::move(*cell.problem));
       unreadable_[field] = true;
+      all = false;
       continue;
     }
-    field_cells_[field] = read.cell;
+    field_cells_[field] = cell.cell;
   }
+  return all;
+}
+
+bool ImportRowCheck::check(std::size_t line, const std::vector<std::string>& fields) {
+  line_ = line;
+  found_ = 0;
+  problems_.clear();
+  read(fields);
+  checked_.assign(fields.size(), false);
+  for (const auto& [k, problem] : problems_) fault_at(k, column_of_field_[static_cast<std::size_t>(k)], problem);
 
   // What the run's data check reads of a row of the table, and how.
   const std::string_view name = table_.name;
@@ -169,7 +178,7 @@ bool ImportRowCheck::check(std::size_t line, const std::vector<std::string>& fie
   for (std::size_t k = 0; k < fields.size(); ++k) {
     if (k >= column_of_field_.size() || column_of_field_[k] == nullptr || checked_[k] || unreadable_[k]) continue;
     const char* column = column_of_field_[k];
-    switch (table_.columns[static_cast<std::size_t>(column_index(table_, column))].kind) {
+    switch (table_.columns[static_cast<std::size_t>(column_of(column))].kind) {
       case ColumnKind::text: text(0, column, 0); break;
       case ColumnKind::amount: amount(0, column); break;
       case ColumnKind::date: date(0, column); break;
@@ -187,8 +196,17 @@ bool ImportRowCheck::readable(const char* name) const {
   return k >= 0 && !unreadable_[static_cast<std::size_t>(k)];
 }
 
+int ImportRowCheck::column_of(const char* name) {
+  // The names are the check's own literals: each is looked up once.
+  for (const auto& [known, column] : columns_named_)
+    if (known == name) return column;
+  const int column = column_index(table_, name);
+  columns_named_.emplace_back(name, column);
+  return column;
+}
+
 int ImportRowCheck::readable_field(const char* name) {
-  const int c = column_index(table_, name);
+  const int c = column_of(name);
   if (c < 0) return -1;
   const int k = field_of_column_[static_cast<std::size_t>(c)];
   if (k < 0) return -1;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/storage_forms.h"
@@ -32,6 +33,8 @@ public:
   // Reads the row's fields and checks them; false when it has a fault. The cells are valid
   // until the next row, as long as the fields are.
   bool check(std::size_t line, const std::vector<std::string>& fields);
+  // Only reads the fields of a row that has been checked; false when a cell cannot be read.
+  bool read(const std::vector<std::string>& fields);
   // The cells of the fields, in the order of the fields.
   const std::vector<Cell>& field_cells() const { return field_cells_; }
 
@@ -48,6 +51,7 @@ public:
   int faults_found() const { return found_; }
 
 private:
+  int column_of(const char* name);
   // The column's field, or -1 when the file leaves it out or its cell could not be read.
   int readable_field(const char* name);
   void fault_at(int field, const std::string& column, const std::string& problem);
@@ -61,6 +65,8 @@ private:
   const std::vector<std::string>* fields_ = nullptr;
   std::vector<Cell> field_cells_;
   std::vector<bool> unreadable_, checked_;
+  std::vector<std::pair<int, std::string>> problems_;  // the fields that could not be read
+  std::vector<std::pair<const char*, int>> columns_named_;
   int found_ = 0;
 };
 
