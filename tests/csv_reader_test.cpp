@@ -67,6 +67,29 @@ TEST(CsvReader, ReadsEachTextOrNamesItsFaultWhereItIs) {
   }
 }
 
+TEST(CsvReader, SplitsOnTheDelimiterGivenAndOnNoOther) {
+  const struct {
+    char delimiter;
+    std::string text;
+    Rows rows;
+  } cases[] = {
+      {';', "a;b\r\n1,5;\"x;y\"\r\n", {{"a", "b"}, {"1,5", "x;y"}}},
+      {';', "a,b\n", {{"a,b"}}},
+      {'\t', "a\tb\n\"t\tu\"\t2\n", {{"a", "b"}, {"t\tu", "2"}}},
+      {'\t', "a;b,c\n", {{"a;b,c"}}},
+  };
+  for (const auto& c : cases) {
+    CsvReader reader(c.text, c.delimiter);
+    Rows rows;
+    CsvRow row;
+    while (reader.next(row)) rows.push_back(row.fields);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  CsvReader reader("\"a\";b\n", ',');
+  CsvRow row;
+  EXPECT_THROW(reader.next(row), CsvFault);  // a comma file: the semicolon follows a closing quote
+}
+
 TEST(CsvReader, EachRowKnowsItsFirstLine) {
   CsvReader reader("a\n\"b\nc\"\nd\n");
   CsvRow row;

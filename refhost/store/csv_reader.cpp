@@ -43,17 +43,17 @@ bool CsvReader::next(CsvRow& row) {
         }
       }
       const char after = peek();
-      if (!at_end() && after != ',' && after != '\n' && after != '\r')
+      if (!at_end() && after != delimiter_ && after != '\n' && after != '\r')
         fail("text after the closing quote of a field (a quote inside a quoted field is written twice)");
     } else {
-      while (!at_end() && peek() != ',' && peek() != '\n' && peek() != '\r') {
+      while (!at_end() && peek() != delimiter_ && peek() != '\n' && peek() != '\r') {
         if (peek() == '"') fail("a quote inside a field that is not in quotes (a field that holds one is quoted)");
         field += take();
       }
     }
     if (at_end()) return true;
     const char c = peek();
-    if (c == ',') {
+    if (c == delimiter_) {
       take();
       row.fields.emplace_back();
       continue;

@@ -1,9 +1,10 @@
-// The rows of a CSV text, read strictly: fields separated by commas, lines ending in LF or
-// CR LF (the last one may have no end). A field in double quotes holds anything, a quote
-// doubled; a field that does not start with a quote holds no quote and no carriage return. A
-// quote inside a field that is not quoted, anything between a closing quote and the next comma
-// or line end, a quoted field that never ends and a carriage return alone are faults, each at
-// its line and column: nothing in a file is read other than as it is written.
+// The rows of a CSV text, read strictly: fields separated by commas (or the delimiter given:
+// a semicolon, a tab), lines ending in LF or CR LF (the last one may have no end). A field in
+// double quotes holds anything, a quote doubled; a field that does not start with a quote holds
+// no quote and no carriage return. A quote inside a field that is not quoted, anything between
+// a closing quote and the next delimiter or line end, a quoted field that never ends and a
+// carriage return alone are faults, each at its line and column: nothing in a file is read
+// other than as it is written.
 #pragma once
 
 #include <cstddef>
@@ -35,7 +36,7 @@ private:
 
 class CsvReader {
 public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
+  explicit CsvReader(std::string_view text, char delimiter = ',') : text_(text), delimiter_(delimiter) {}
   // The next row; false at the end of the text. Throws CsvFault.
   bool next(CsvRow& row);
 
@@ -47,6 +48,7 @@ private:
   [[noreturn]] void fail(const std::string& what) const;
 
   std::string_view text_;
+  char delimiter_;
   std::size_t i_ = 0;
   std::size_t line_ = 1, column_ = 1;  // of the byte at i_
 };

@@ -1,5 +1,9 @@
 #include "refhost/store/data_fault.h"
 
+#include <cmath>
+#include <limits>
+
+#include "refhost/session/date_text.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -22,6 +26,36 @@ std::string rows_with_one_key(std::size_t rows) { return std::to_string(rows) + 
 std::string longer_than_its_field(std::size_t bytes, std::uint32_t width) {
   return "text of " + std::to_string(bytes) + " bytes is longer than its field (at most " + std::to_string(width - 1) +
          ")";
+}
+
+std::optional<std::string> text_problem(std::string_view text, std::uint32_t width) {
+  if (width > 0 && text.size() > width - 1) return longer_than_its_field(text.size(), width);
+  // The field is a NUL text: a NUL inside would cut the value short without a word.
+  if (text.find('\0') != std::string_view::npos) return "text holds a NUL character";
+  return std::nullopt;
+}
+
+std::optional<std::string> amount_problem(double value) {
+  if (std::isfinite(value)) return std::nullopt;
+  return "amount is not a finite number";
+}
+
+std::optional<std::string> whole_problem(std::int64_t value) {
+  if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return "whole number beyond the LONG range";
+}
+
+std::optional<std::string> date_text_problem(std::string_view text, DateBytes& out) {
+  out = {0, 0, 0, 0};
+  if (text.empty()) return std::nullopt;
+  switch (parse_date_text(text, out)) {
+    case DateTextResult::valid: return std::nullopt;
+    case DateTextResult::malformed: out = {0, 0, 0, 0}; return "not a date of the form 'YYYY-MM-DD'";
+    case DateTextResult::no_such_date: out = {0, 0, 0, 0}; return "no valid date";
+  }
+  out = {0, 0, 0, 0};
+  return "no valid date";
 }
 
 std::string describe(const DataFault& f) {

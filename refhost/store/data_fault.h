@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "host/storage_forms.h"
 
 namespace cuopr::refhost {
 
@@ -45,5 +49,14 @@ inline constexpr const char* kPeriodWithoutDate = "no date; a period has a first
 // "text of 21 bytes is longer than its field (at most 20)": a text of `bytes` for a NUL text of
 // `width`, which holds width - 1.
 std::string longer_than_its_field(std::size_t bytes, std::uint32_t width);
+
+// What is wrong with a value for the field that it fills, the same for every engine's row check
+// and for import's; nothing when it is right. A text for a NUL text of `width` (0: no field):
+// too long, or holding a NUL.
+std::optional<std::string> text_problem(std::string_view text, std::uint32_t width);
+std::optional<std::string> amount_problem(double value);
+std::optional<std::string> whole_problem(std::int64_t value);
+// A date's text, 'YYYY-MM-DD' (the empty text is no date: four zero bytes), read into `out`.
+std::optional<std::string> date_text_problem(std::string_view text, DateBytes& out);
 
 }  // namespace cuopr::refhost

@@ -4,7 +4,11 @@
 // module reads it. The columns are those of the engine's query, in the order given here.
 #pragma once
 
+#include <string>
+
+#include "host/calendar.h"
 #include "host/host_records.h"
+#include "refhost/session/date_text.h"
 
 namespace cuopr::refhost {
 
@@ -49,6 +53,26 @@ void place_concept_set_fields(RecordBytes r, Check& row, int first) {
   write_real(r, cmp::AjusteSld, row.amount(first + 2, "AjusteSld"));
   write_nul_text(r, cmp::CPTO_A.offset, cmp::CPTO_A.width, row.text(first + 3, "CPTO_A", cmp::CPTO_A.width));
   write_real(r, cmp::Valor_Min, row.amount(first + 4, "Valor_Min"));
+}
+
+// F_Ini and F_Fin from the column `first` on: a period has a first and a last day, the last
+// not before the first.
+template <typename Check>
+void place_period_fields(RecordBytes r, Check& row, int first) {
+  const auto day = [&row](int column, const char* name) {
+    const int before = row.faults_found();
+    const DateBytes date = row.date(column, name);
+    if (row.faults_found() == before && date == DateBytes{0, 0, 0, 0})
+      row.fault(column, name, "no date; a period has a first and a last day");
+    return date;
+  };
+  const int before = row.faults_found();
+  const DateBytes first_day = day(first, "F_Ini");
+  const DateBytes last_day = day(first + 1, "F_Fin");
+  if (row.faults_found() == before && day_number_from_date(last_day) < day_number_from_date(first_day))
+    row.fault(first + 1, "F_Fin", "before F_Ini '" + date_bytes_text(first_day).value_or("") + "'");
+  write_date_bytes(r, cpr::F_Ini, first_day);
+  write_date_bytes(r, cpr::F_Fin, last_day);
 }
 
 // Divisor, Factor, Dias_Max from the column 0 on.

@@ -30,9 +30,9 @@ std::unique_ptr<Store> open_store(const StoreAddress& address) {
   return std::make_unique<SqliteStore>(address);
 }
 
-std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target) {
-  if (is_server_uri(location)) return begin_pg_load(location, target);
-  return begin_sqlite_load(location, target);
+std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target, const LockWait& wait) {
+  if (is_server_uri(location)) return begin_pg_load(location, target, wait);
+  return begin_sqlite_load(location, target, wait);
 }
 
 bool location_is_there(const std::string& location) {

@@ -1,7 +1,8 @@
 // Filling tables of a store of the host's schema, whatever engine holds it: the demo payroll,
 // a CSV file imported, a whole payroll copied from another store. Everything loaded becomes
 // visible at once when the load commits, and nothing of it before; a load destroyed before
-// its commit leaves the store as it was. A load never adds to data that is there already.
+// its commit leaves the store as it was. Only import adds to data that is there already, or
+// takes rows out (LoadTarget::tables_with_rows).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "refhost/store/store.h"
 
 namespace cuopr::refhost {
 
@@ -40,6 +43,17 @@ public:
   virtual std::size_t table(const std::string& name, const std::vector<std::string>& columns) = 0;
   virtual void add_row(std::size_t table, std::span<const Cell> cells) = 0;
   virtual void commit() = 0;
+
+  // The texts of these columns (numbers in decimal digits) of every row of a table of the
+  // schema as the load found it, before anything that it adds; a row with NULL in one of them
+  // is left out. No other connection writes to the table until the load ends.
+  virtual std::vector<std::vector<std::string>> rows_of(const std::string& table,
+                                                        const std::vector<std::string>& columns) = 0;
+  // Takes out the rows of a table begun with table() whose columns hold one of the keys (the
+  // texts of rows_of), or every row when `columns` is empty, before any row is added to it;
+  // the number of rows taken out.
+  virtual std::size_t remove_rows(const std::string& table, const std::vector<std::string>& columns,
+                                  const std::vector<std::vector<std::string>>& keys) = 0;
 };
 
 // A store that refuses the load: it holds data already, or is no store of the schema.
@@ -55,9 +69,12 @@ enum class LoadTarget {
   new_payroll,
   // Tables of a store that holds the schema already; each table loaded must be empty.
   empty_tables,
+  // Tables of a store that holds the schema already, which may hold rows.
+  tables_with_rows,
 };
 
-// Throws LoadRefused, or std::runtime_error when the store cannot be reached.
-std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target);
+// Throws LoadRefused, StoreLocked when a lock is not had within the wait, or
+// std::runtime_error when the store cannot be reached.
+std::unique_ptr<StoreLoad> begin_load(const std::string& location, LoadTarget target, const LockWait& wait = {});
 
 }  // namespace cuopr::refhost

@@ -1,7 +1,8 @@
 // Faults during a liquidation that commits: the process killed with SIGKILL at any moment,
 // an output that cannot be written (a path in no folder, a disk that is full). The database
 // is afterwards exactly as before or holds the whole period, never a part of it, and an
-// output that fails leaves the database and the previous output file as they were.
+// output that fails leaves the database and the previous output file as they were. An import
+// of a folder killed at any moment leaves every table as before or holds all of its files.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -93,6 +94,63 @@ TEST(KilledCommit, LeavesTheDatabaseAsBeforeOrWithTheWholePeriod) {
   RecordProperty("killed_before_commit", as_before);
   RecordProperty("killed_after_commit", whole);
   RecordProperty("killed_after_commit_before_the_rename", output_ready_beside);
+}
+
+// What an import of movements and balances changes, and that the file is whole.
+std::string imported_state(const std::string& db) {
+  {
+    Database writable(db, false);  // rolls back what a killed import left half done
+    writable.exec("SELECT count(*) FROM sqlite_master");
+  }
+  return query_text(db, "PRAGMA integrity_check") + query_text(db, "SELECT count(*), total(Valor) FROM LIB") +
+         query_text(db, "SELECT count(*), total(Saldo) FROM BALANCES");
+}
+
+TEST(KilledImport, LeavesEveryTableAsBeforeOrWithAllOfItsFiles) {
+  const ScratchFolder f;
+  const std::string original = demo_database(kEmployees);
+  const std::string before = imported_state(original);
+  fs::create_directory(f.path("month"));
+  // As a spreadsheet writes them where the comma is the decimal mark.
+  std::string movements = "EMPLEADO;N_PRESTAMO;FECHA;Valor;Abono;Marca\r\n";
+  std::string balances =
+      "\xEF\xBB\xBF"
+      "EMPLEADO;N_PRESTAMO;CONCEPTO;Saldo\r\n";
+  for (int i = 0; i < 100000; ++i)
+    movements += "E" + std::to_string(i % 997) + ";L" + std::to_string(i) + ";2024-01-0" + std::to_string(1 + i % 9) +
+                 " 00:00:00;" + std::to_string(i % 500) + ",25;0;X\r\n";
+  for (int i = 0; i < 20000; ++i) balances += "E" + std::to_string(i) + ";L" + std::to_string(i) + ";K01;1.000,5\r\n";
+  write_file(f.path("month/LIB.csv"), movements);
+  write_file(f.path("month/BALANCES.csv"), balances);
+  const std::vector<std::string> import = {"import",    "--db",        "",  "--folder",       f.path("month"),
+                                           "--replace", "--delimiter", ";", "--decimal-comma"};
+  const std::string done = f.path("done.db");
+  copy_database(original, done);
+  std::vector<std::string> args = import;
+  args[2] = done;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(wait_for_host(start_host(args)), 0);
+  const auto import_time = std::chrono::steady_clock::now() - start;
+  const std::string after = imported_state(done);
+  ASSERT_NE(before, after);
+
+  std::mt19937 random(20270101);
+  const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(import_time * 1.2).count();
+  int as_before = 0, whole = 0;
+  for (int round = 0; round < 30; ++round) {
+    const std::string db = f.path("killed.db");
+    copy_database(original, db);
+    args[2] = db;
+    const pid_t pid = start_host(args);
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % static_cast<unsigned>(longest + 1)));
+    kill(pid, SIGKILL);
+    wait_for_host(pid);
+    const std::string state = imported_state(db);
+    ASSERT_TRUE(state == before || state == after) << "round " << round << ": a part of the import is in the database";
+    (state == before ? as_before : whole) += 1;
+  }
+  RecordProperty("killed_before_commit", as_before);
+  RecordProperty("killed_after_commit", whole);
 }
 
 TEST(FailedOutput, APathInNoFolderChangesNothing) {

@@ -249,7 +249,9 @@ TEST(Import, NamesEveryBadCellAndWritesNothing) {
           "field (at most 20)",
           "MSP (line 5) Cuota = 'nan': amount is not a finite number",
           "MSP (line 5) Per_I = '': an empty cell, not a whole number",
-          "MSP (line 6): 2 fields where the header names 7", "11 bad cells"})
+          "MSP (line 6): 2 fields where the header names 7",
+          "MSP (line 1): no column Valor, which every row of MSP needs",
+          "MSP (line 1): no column I, which every row of MSP needs", "13 faults"})
       EXPECT_NE(r.err.find(fault), std::string::npos) << fault << "\n" << r.err;
   }
   EXPECT_EQ(query_text(file, "SELECT count(*) FROM MSP"), "0\n");

@@ -64,14 +64,14 @@ private:
 
 class PgLoad : public StoreLoad {
 public:
-  PgLoad(const std::string& uri, LoadTarget target)
-      : uri_(uri), target_(target), c_(uri, PgSession{std::chrono::milliseconds(10000), {}, {}}) {
+  PgLoad(const std::string& uri, LoadTarget target, const LockWait& wait)
+      : uri_(uri), target_(target), c_(uri, PgSession{wait.limit, wait.give_up, wait.waiting}) {
     c_.exec("BEGIN");
     const std::vector<std::string> present = pg_tables_present(c_);
     const std::vector<SchemaGap> gaps = pg_schema_gaps(c_);
     for (const auto& gap : gaps) {
       const bool missing_table = gap.column.empty() && gap.problem.empty();
-      if (target == LoadTarget::empty_tables || !missing_table)
+      if (target != LoadTarget::new_payroll || !missing_table)
         throw LoadRefused(shown_location(uri) + " is not a database of the host's schema: " + gap.text() +
                           "; nothing was loaded");
     }
@@ -89,10 +89,9 @@ public:
   }
 
   std::size_t table(const std::string& name, const std::vector<std::string>& columns) override {
-    if (target_ == LoadTarget::empty_tables) {
-      c_.exec("LOCK TABLE " + name + " IN SHARE ROW EXCLUSIVE MODE");
-      refuse_rows(name);
-    }
+    if (target_ != LoadTarget::new_payroll)
+      c_.exec_waiting("LOCK TABLE " + name + " IN SHARE ROW EXCLUSIVE MODE", "the lock on " + name);
+    if (target_ == LoadTarget::empty_tables) refuse_rows(name);
     tables_.push_back(std::make_unique<CopyRows>(name, columns));
     return tables_.size() - 1;
   }
@@ -121,6 +120,52 @@ public:
     rows.row_done();
   }
 
+  std::vector<std::vector<std::string>> rows_of(const std::string& table,
+                                                const std::vector<std::string>& columns) override {
+    // Readers go on; writers wait for the load.
+    c_.exec_waiting("LOCK TABLE " + table + " IN SHARE MODE", "the lock on " + table);
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i == 0 ? "" : ", ") + columns[i] + "::text";
+    PgParams none;
+    const PgResult r = c_.query(sql + " FROM " + table, none, false);
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 0; row < r.rows(); ++row) {
+      std::vector<std::string> values;
+      for (int i = 0; i < static_cast<int>(columns.size()) && !r.null(row, i); ++i)
+        values.emplace_back(r.bytes(row, i));
+      if (values.size() == columns.size()) rows.push_back(std::move(values));
+    }
+    return rows;
+  }
+
+  std::size_t remove_rows(const std::string& table, const std::vector<std::string>& columns,
+                          const std::vector<std::vector<std::string>>& keys) override {
+    if (columns.empty()) return affected(c_.exec("DELETE FROM " + table));
+    // The keys go to a table of this transaction's own, and the rows are taken out in one
+    // statement.
+    const std::string keys_table = "cuopr_import_keys_" + std::to_string(++key_tables_);
+    std::string key_columns, match;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string k = "k" + std::to_string(i);
+      key_columns += (i == 0 ? "" : ", ") + k + " text";
+      match += (i == 0 ? "" : " AND ") + table + "." + columns[i] + "::text = " + keys_table + "." + k;
+    }
+    c_.exec("CREATE TEMP TABLE " + keys_table + " (" + key_columns + ") ON COMMIT DROP");
+    std::string text;
+    for (const auto& key : keys) {
+      for (std::size_t i = 0; i < key.size(); ++i) {
+        if (i > 0) text += '\t';
+        put_copy_text(text, key[i]);
+      }
+      text += '\n';
+    }
+    c_.copy_begin("COPY " + keys_table + " FROM STDIN");
+    for (std::size_t at = 0; at < text.size(); at += kSendBytes)
+      c_.copy_put(std::string_view(text).substr(at, kSendBytes));
+    c_.copy_end();
+    return affected(c_.exec("DELETE FROM " + table + " USING " + keys_table + " WHERE " + match));
+  }
+
   void commit() override {
     for (auto& rows : tables_) rows->copy_into(c_);
     c_.commit();
@@ -139,16 +184,22 @@ private:
       throw LoadRefused("table " + table + " of " + shown_location(uri_) + " holds rows already; nothing was loaded");
   }
 
+  static std::size_t affected(const PgResult& r) {
+    const std::string count = PQcmdTuples(r.get());
+    return count.empty() ? 0 : static_cast<std::size_t>(std::stoull(count));
+  }
+
   std::string uri_;
   LoadTarget target_;
   PgConnection c_;
+  int key_tables_ = 0;
   std::vector<std::unique_ptr<CopyRows>> tables_;
 };
 
 }  // namespace
 
-std::unique_ptr<StoreLoad> begin_pg_load(const std::string& uri, LoadTarget target) {
-  return std::make_unique<PgLoad>(uri, target);
+std::unique_ptr<StoreLoad> begin_pg_load(const std::string& uri, LoadTarget target, const LockWait& wait) {
+  return std::make_unique<PgLoad>(uri, target, wait);
 }
 
 }  // namespace cuopr::refhost

@@ -12,6 +12,6 @@
 
 namespace cuopr::refhost {
 
-std::unique_ptr<StoreLoad> begin_pg_load(const std::string& uri, LoadTarget target);
+std::unique_ptr<StoreLoad> begin_pg_load(const std::string& uri, LoadTarget target, const LockWait& wait = {});
 
 }  // namespace cuopr::refhost

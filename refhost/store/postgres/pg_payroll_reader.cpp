@@ -93,15 +93,6 @@ DataFault duplicate_fault(const char* table, const std::vector<const char*>& key
   return f;
 }
 
-// A date of the period: every period has a first and a last day.
-DateBytes period_date(PgRowCheck& row, const PgResult& r, int column, const char* name) {
-  if (r.null(0, column)) {
-    row.fault(column, name, kPeriodWithoutDate);
-    return {0, 0, 0, 0};
-  }
-  return row.date(column, name);
-}
-
 void read_period(PgConnection& c, const std::string& id, Period& period, std::vector<DataFault>& faults) {
   period.id = id;
   const std::string key = "PERIODO " + sql_quoted(id);
@@ -120,13 +111,7 @@ void read_period(PgConnection& c, const std::string& id, Period& period, std::ve
   PgRowCheck row(cpr, 0, whole_run("CPR", key), faults);
   period.payroll_type = std::string(row.key_text(0, "TNM"));
   const bool payroll_type_named = !cpr.null(0, 0);
-  const std::size_t before_dates = faults.size();
-  const DateBytes first = period_date(row, cpr, 1, "F_Ini");
-  const DateBytes last = period_date(row, cpr, 2, "F_Fin");
-  if (faults.size() == before_dates && day_number_from_date(last) < day_number_from_date(first))
-    row.fault(2, "F_Fin", "before F_Ini " + pg_literal(cpr, 0, 1));
-  write_date_bytes(cpr_record, cpr::F_Ini, first);
-  write_date_bytes(cpr_record, cpr::F_Fin, last);
+  place_period_fields(cpr_record, row, 1);
   if (!payroll_type_named) return;
 
   PgParams by_type;

@@ -81,9 +81,9 @@ std::string_view PgRowCheck::text(int column, const char* name, std::uint32_t wi
     return {};
   }
   const std::string_view text = result_.bytes(row_, column);
-  const std::size_t most = width - 1;
-  if (text.size() > most) {
-    fault(column, name, longer_than_its_field(text.size(), width));
+  // The server keeps no NUL in a text: only the length can be wrong.
+  if (auto problem = text_problem(text, width)) {
+    fault(column, name, std::move(*problem));
     return {};
   }
   return text;
@@ -95,9 +95,11 @@ double PgRowCheck::amount(int column, const char* name) {
     return 0.0;
   }
   const double value = pg_float8(result_.bytes(row_, column));
-  if (std::isfinite(value)) return value;
-  fault(column, name, "amount is not a finite number");
-  return 0.0;
+  if (auto problem = amount_problem(value)) {
+    fault(column, name, std::move(*problem));
+    return 0.0;
+  }
+  return value;
 }
 
 DateBytes PgRowCheck::date(int column, const char* name) {

@@ -41,14 +41,6 @@ std::size_t more_rows_of_the_key(Statement& lookup) {
   return more;
 }
 
-// A period has a first and a last day: no date there is a fault, not an open end.
-DateBytes period_date(RowCheck& row, const std::vector<DataFault>& faults, int column, const char* name) {
-  const std::size_t before = faults.size();
-  const DateBytes date = row.date(column, name);
-  if (faults.size() == before && date == DateBytes{0, 0, 0, 0}) row.fault(column, name, kPeriodWithoutDate);
-  return date;
-}
-
 void read_period(Database& db, const std::string& id, Period& period, std::vector<DataFault>& faults) {
   period.id = id;
   const std::string key = "PERIODO " + sql_quoted(id);
@@ -63,13 +55,7 @@ void read_period(Database& db, const std::string& id, Period& period, std::vecto
   const std::size_t before = faults.size();
   period.payroll_type = std::string(row.key_text(0, "TNM"));
   const bool payroll_type_named = faults.size() == before;
-  const std::size_t before_dates = faults.size();
-  const DateBytes first = period_date(row, faults, 1, "F_Ini");
-  const DateBytes last = period_date(row, faults, 2, "F_Fin");
-  if (faults.size() == before_dates && day_number_from_date(last) < day_number_from_date(first))
-    row.fault(2, "F_Fin", "before F_Ini " + sql_literal(cpr.get(), 1));
-  write_date_bytes(cpr_record, cpr::F_Ini, first);
-  write_date_bytes(cpr_record, cpr::F_Fin, last);
+  place_period_fields(cpr_record, row, 1);
   if (const std::size_t more = more_rows_of_the_key(cpr); more > 0)
     faults.push_back({"CPR", key, "PERIODO", sql_quoted(id), rows_with_one_key(more + 1), true, {}});
   if (!payroll_type_named) return;

@@ -66,14 +66,8 @@ std::string_view RowCheck::text(int column, const char* name, std::uint32_t widt
     return {};
   }
   const std::string_view text = value_text(v);
-  const std::size_t most = width - 1;
-  if (text.size() > most) {
-    fault(column, name, longer_than_its_field(text.size(), width));
-    return {};
-  }
-  // The field is a NUL text: a NUL inside would cut the value short without a word.
-  if (text.find('\0') != std::string_view::npos) {
-    fault(column, name, "text holds a NUL character");
+  if (auto problem = text_problem(text, width)) {
+    fault(column, name, std::move(*problem));
     return {};
   }
   return text;
@@ -86,9 +80,11 @@ double RowCheck::amount(int column, const char* name) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
       const double value = sqlite3_value_double(v);
-      if (std::isfinite(value)) return value;
-      fault(column, name, "amount is not a finite number");
-      return 0.0;
+      if (auto problem = amount_problem(value)) {
+        fault(column, name, std::move(*problem));
+        return 0.0;
+      }
+      return value;
     }
     case SQLITE_TEXT: {
       // A REAL column keeps a text only when it reads as no number; the texts 'nan', 'inf' and
@@ -122,14 +118,9 @@ DateBytes RowCheck::date(int column, const char* name) {
     return {0, 0, 0, 0};
   }
   const std::string_view text = value_text(v);
-  if (text.empty()) return {0, 0, 0, 0};
   DateBytes out{};
-  switch (parse_date_text(text, out)) {
-    case DateTextResult::valid: return out;
-    case DateTextResult::malformed: fault(column, name, "not a date of the form 'YYYY-MM-DD'"); break;
-    case DateTextResult::no_such_date: fault(column, name, "no valid date"); break;
-  }
-  return {0, 0, 0, 0};
+  if (auto problem = date_text_problem(text, out)) fault(column, name, std::move(*problem));
+  return out;
 }
 
 std::int32_t RowCheck::whole(int column, const char* name) {
@@ -140,8 +131,8 @@ std::int32_t RowCheck::whole(int column, const char* name) {
     return 0;
   }
   const std::int64_t value = sqlite3_value_int64(v);
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    fault(column, name, "whole number beyond the LONG range");
+  if (auto problem = whole_problem(value)) {
+    fault(column, name, std::move(*problem));
     return 0;
   }
   return static_cast<std::int32_t>(value);

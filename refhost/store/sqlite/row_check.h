@@ -41,6 +41,7 @@ public:
   void fault(int column, const char* name, std::string problem);
 
   bool clean() const { return found_ == 0; }
+  int faults_found() const { return found_; }
 
 private:
   sqlite3_stmt* row_;

@@ -16,7 +16,7 @@ namespace {
 
 class SqliteLoad : public StoreLoad {
 public:
-  SqliteLoad(const std::string& path, LoadTarget target) : path_(path), target_(target) {
+  SqliteLoad(const std::string& path, LoadTarget target, const LockWait& wait) : path_(path), target_(target) {
     if (target == LoadTarget::new_payroll) {
       struct stat info {};
       if (stat(path.c_str(), &info) == 0) throw LoadRefused(path + " is there already; remove it or name another file");
@@ -30,7 +30,7 @@ public:
       create_schema(*db_);
     } else {
       if (access(path.c_str(), F_OK) != 0) throw LoadRefused("no database " + path);
-      db_ = std::make_unique<Database>(path, false);
+      db_ = std::make_unique<Database>(path, false, false, wait);
       const auto gaps = schema_gaps(*db_);
       if (!gaps.empty()) throw LoadRefused(path + " is not a database of the host's schema: " + gaps.front().text());
     }
@@ -84,6 +84,43 @@ public:
     s.step();
   }
 
+  std::vector<std::vector<std::string>> rows_of(const std::string& table,
+                                                const std::vector<std::string>& columns) override {
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i == 0 ? "" : ", ") + columns[i];
+    Statement s(db_->handle(), sql + " FROM " + table);
+    std::vector<std::vector<std::string>> rows;
+    while (s.step()) {
+      std::vector<std::string> row;
+      for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        if (sqlite3_column_type(s.get(), i) == SQLITE_NULL) break;
+        row.emplace_back(column_text(s.get(), i));
+      }
+      if (row.size() == columns.size()) rows.push_back(std::move(row));
+    }
+    return rows;
+  }
+
+  std::size_t remove_rows(const std::string& table, const std::vector<std::string>& columns,
+                          const std::vector<std::vector<std::string>>& keys) override {
+    if (columns.empty()) {
+      db_->exec(("DELETE FROM " + table).c_str());
+      return static_cast<std::size_t>(sqlite3_changes(db_->handle()));
+    }
+    std::string sql = "DELETE FROM " + table + " WHERE ";
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      sql += (i == 0 ? "" : " AND ") + columns[i] + " = ?" + std::to_string(i + 1);
+    Statement remove(db_->handle(), sql);
+    std::size_t removed = 0;
+    for (const auto& key : keys) {
+      remove.reset();
+      for (std::size_t i = 0; i < key.size(); ++i) remove.bind(static_cast<int>(i + 1), std::string_view(key[i]));
+      remove.step();
+      removed += static_cast<std::size_t>(sqlite3_changes(db_->handle()));
+    }
+    return removed;
+  }
+
   void commit() override {
     statements_.clear();
     db_->exec("COMMIT");
@@ -111,8 +148,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StoreLoad> begin_sqlite_load(const std::string& path, LoadTarget target) {
-  return std::make_unique<SqliteLoad>(path, target);
+std::unique_ptr<StoreLoad> begin_sqlite_load(const std::string& path, LoadTarget target, const LockWait& wait) {
+  return std::make_unique<SqliteLoad>(path, target, wait);
 }
 
 }  // namespace cuopr::refhost

@@ -10,6 +10,6 @@
 
 namespace cuopr::refhost {
 
-std::unique_ptr<StoreLoad> begin_sqlite_load(const std::string& path, LoadTarget target);
+std::unique_ptr<StoreLoad> begin_sqlite_load(const std::string& path, LoadTarget target, const LockWait& wait = {});
 
 }  // namespace cuopr::refhost
