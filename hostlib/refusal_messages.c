@@ -62,18 +62,6 @@ const char* CUOPR_CALL cuopr_host_refusal_message(int32_t code) {
   return "unknown refusal code";
 }
 
-static const char* const record_names[] = {
-    NULL,
-    "CUOPR_RECORD_MSP",
-    "CUOPR_RECORD_CMP",
-    "CUOPR_RECORD_CPR",
-    "CUOPR_RECORD_TNM",
-    "CUOPR_RECORD_HSL",
-    "CUOPR_RECORD_LIB",
-    "CUOPR_RECORD_RRU",
-    "CUOPR_RECORD_TAB_N",
-};
-
 #define RECORD_REFUSAL_NAMES(prefix)                                                          \
   {                                                                                           \
     NULL, prefix "+CUOPR_RECORD_MSP", prefix "+CUOPR_RECORD_CMP", prefix "+CUOPR_RECORD_CPR", \
@@ -84,8 +72,7 @@ static const char* const record_names[] = {
 static const char* const no_record_names[] = RECORD_REFUSAL_NAMES("CUOPR_REFUSED_NO_RECORD");
 static const char* const short_record_names[] = RECORD_REFUSAL_NAMES("CUOPR_REFUSED_SHORT_RECORD");
 
-_Static_assert(sizeof record_names == sizeof no_record && sizeof no_record_names == sizeof no_record &&
-                   sizeof short_record_names == sizeof no_record,
+_Static_assert(sizeof no_record_names == sizeof no_record && sizeof short_record_names == sizeof no_record,
                "a name for every record id");
 
 const char* CUOPR_CALL cuopr_host_refusal_name(int32_t code) {
