@@ -34,6 +34,8 @@ int import(const ImportOptions& o) {
     } catch (const ImportRefused& e) {
       for (const auto& fault : e.faults()) say("bad data: " + fault);
       say(std::string(e.what()) + " in " + o.file + "; nothing was imported");
+    } catch (const CellRefused& e) {
+      say("bad data: " + std::string(e.what()) + "; nothing was imported");
     } catch (const LoadRefused& e) {
       say(e.what());  // the refusal says already that nothing was loaded
     } catch (...) {
