@@ -12,7 +12,8 @@ LoanExplanation explanation_of_case(const Case& c, Outcome& outcome) {
   e.employee = std::string(msp.EMPLEADO());
   e.loan = std::string(msp.N_PRESTAMO());
   e.rows = outcome.rows;
-  e.notes = std::move(outcome.recorded.notes);
+  e.own_notes = std::move(outcome.recorded.notes);
+  e.notes = e.own_notes;
   e.unreadable_notes = outcome.recorded.unreadable_notes;
   e.refusal = outcome.refusal;
   e.ended = outcome.recorded.ended;

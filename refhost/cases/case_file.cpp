@@ -187,8 +187,12 @@ std::optional<std::string> parse_optional_text(const json& j, const std::string&
 LibRow parse_lib_row(const json& j, const std::string& path) {
   require_object(j, path);
   LibRow row;
+  // One path for the row's fields, its room reused: a case of 100,000 movements names 600,000.
+  std::string p = path + ".";
+  const std::size_t field_at = p.size();
   for (const auto& [key, value] : j.items()) {
-    const std::string p = path + "." + key;
+    p.resize(field_at);
+    p += key;
     if (key == "EMPLEADO")
       row.EMPLEADO = parse_text(value, p, msp::EMPLEADO.width);
     else if (key == "N_PRESTAMO")
@@ -293,8 +297,14 @@ void read_lib(const json& value, const std::string& key, Case& c) {
     return;
   }
   if (!value.is_array()) throw CaseError(key, "expected an array of rows or null, got " + type_name(value));
-  for (std::size_t i = 0; i < value.size(); ++i)
-    c.lib->push_back(parse_lib_row(value[i], "LIB[" + std::to_string(i) + "]"));
+  c.lib->reserve(value.size());
+  std::string path = "LIB[";
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    path.resize(4);
+    path += std::to_string(i);
+    path += ']';
+    c.lib->push_back(parse_lib_row(value[i], path));
+  }
 }
 
 void read_stop_answer(const json& value, const std::string& key, Case& c) {

@@ -1,5 +1,8 @@
 #include "refhost/cases/case_store.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "host/host_records.h"
 #include "refhost/store/sqlite/schema.sql.h"
 
@@ -50,6 +53,15 @@ void load_case(Database& db, const Case& c) {
     }
   }
   if (c.lib) {
+    // The index is made once the rows are in: the same index, in one sort rather than a look-up
+    // a row.
+    std::string index_sql;
+    {
+      Statement index(h, "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = 'LIB_LOAN'");
+      if (!index.step()) throw std::runtime_error("the schema has no index LIB_LOAN");
+      index_sql = std::string(column_text(index.get(), 0));
+    }
+    db.exec("DROP INDEX LIB_LOAN");
     Statement s(h,
                 "INSERT INTO LIB (EMPLEADO, N_PRESTAMO, FECHA, Valor, Abono, Marca) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     for (const auto& row : *c.lib) {
@@ -64,6 +76,7 @@ void load_case(Database& db, const Case& c) {
       s.bind(6, row.Marca);
       s.step();
     }
+    db.exec(index_sql.c_str());
   } else {
     db.exec("DROP TABLE LIB");
   }

@@ -27,6 +27,10 @@ int exit_status_of(std::exception_ptr failure) {
     return kExitBadInput;
   } catch (const ImportRefused&) {
     return kExitBadInput;
+  } catch (const CellRefused&) {
+    return kExitBadInput;
+  } catch (const StoreFailed&) {
+    return kExitFailed;
   } catch (const StoreUnopenable&) {
     return kExitUsage;
   } catch (const LoadRefused&) {

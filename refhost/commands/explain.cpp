@@ -101,6 +101,8 @@ int run(const ExplainOptions& o) {
     return kExitUsage;
   } catch (const StoreLocked&) {
     throw;
+  } catch (const StoreFailed&) {
+    throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());
     return kExitBadInput;

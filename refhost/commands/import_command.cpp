@@ -85,6 +85,8 @@ int import(ImportCommand& c) {
     } catch (const ImportRefused& e) {
       for (const auto& fault : e.faults()) say("bad data: " + fault);
       say(std::string(e.what()) + " in " + what + "; nothing was imported");
+    } catch (const CellRefused& e) {
+      say("bad data: " + std::string(e.what()) + "; nothing was imported");
     } catch (const LoadRefused& e) {
       say(e.what());  // the refusal says already that nothing was loaded
     } catch (...) {

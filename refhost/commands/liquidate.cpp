@@ -144,6 +144,8 @@ StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
     throw;
   } catch (const StoreGaveUp&) {
     throw;
+  } catch (const StoreFailed&) {
+    throw;
   } catch (const StoreUnopenable& e) {
     say(std::string(e.what()) + "; nothing was liquidated or written");
     return kExitUsage;
@@ -157,6 +159,8 @@ StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
   } catch (const StoreLocked&) {
     throw;
   } catch (const StoreGaveUp&) {
+    throw;
+  } catch (const StoreFailed&) {
     throw;
   } catch (const std::exception& e) {
     say(std::string("cannot read the payroll: ") + e.what());

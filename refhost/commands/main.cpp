@@ -1,4 +1,6 @@
 // cuopr-host: the reference host of the CUOPR module.
+#include <csignal>
+
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -26,6 +28,13 @@ std::string listed(const std::vector<std::string>& names) {
 
 int main(int argc, char** argv) {
   using cuopr::refhost::kExitUsage;
+  // A reader that has gone is a write that fails, never a signal: each output checks its writes
+  // and fails the run before its commit; a standard error that has gone after a commit (where
+  // only the summary and messages go) changes no status.
+  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    std::cerr << "cuopr-host: cannot ignore SIGPIPE\n";
+    return cuopr::refhost::kExitFailed;
+  }
   CLI::App app{
       "cuopr-host: the reference host of the CUOPR payroll deduction module.\n"
       "It places each loan's records, answers the module's host routines from an SQLite\n"

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,22 @@
 
 namespace cuopr::refhost {
 
+// Moved, never copied: `notes` may show `own_notes`, which a move keeps where they are.
 struct LoanExplanation {
+  LoanExplanation() = default;
+  LoanExplanation(LoanExplanation&&) = default;
+  LoanExplanation& operator=(LoanExplanation&&) = default;
+  LoanExplanation(const LoanExplanation&) = delete;
+  LoanExplanation& operator=(const LoanExplanation&) = delete;
+
   std::string employee;               // MSP.EMPLEADO, as stored
   std::string loan;                   // MSP.N_PRESTAMO, as stored
   std::optional<std::string> period;  // CPR.PERIODO, when the loan is of a database
   std::vector<QueueRow> rows;         // what the call appended to the result queue
-  std::vector<ModuleNote> notes;
+  // The call's notes: those of the loan's result, which outlives the explanation (a loan of
+  // 100,000 movements makes a million notes, not copied), or the explanation's own.
+  std::span<const ModuleNote> notes;
+  std::vector<ModuleNote> own_notes;
   std::size_t unreadable_notes = 0;
   std::int32_t refusal = CUOPR_REFUSAL_NONE;
   bool ended = false;  // the user ended the program at a stop prompt

@@ -4,7 +4,7 @@
 
 namespace cuopr::refhost {
 
-NoteIndex::NoteIndex(const std::vector<ModuleNote>& notes) : notes_(notes) {
+NoteIndex::NoteIndex(std::span<const ModuleNote> notes) : notes_(notes) {
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const ModuleNote& n = notes[i];
     // One look-up a note: the name's entry leads to its step's and to its REAL notes.

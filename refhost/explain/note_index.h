@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +20,7 @@ namespace cuopr::refhost {
 class NoteIndex {
 public:
   // The notes must outlive the index, unchanged.
-  explicit NoteIndex(const std::vector<ModuleNote>& notes);
+  explicit NoteIndex(std::span<const ModuleNote> notes);
 
   const ModuleNote* find(std::string_view step, std::string_view name, std::int32_t item = 0) const;
   bool has_step(std::string_view step) const;
@@ -67,7 +68,7 @@ private:
   };
 
   const ModuleNote* find_kind(std::string_view step, std::string_view name, std::int32_t item, std::int32_t kind) const;
-  const std::vector<ModuleNote>& notes_;
+  std::span<const ModuleNote> notes_;
   std::unordered_map<Name, NameNotes, NameHash> names_;
   std::unordered_map<std::string_view, StepNotes> steps_;
   // For each name, where its REAL notes are, in the call's order.

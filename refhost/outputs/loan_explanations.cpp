@@ -17,8 +17,11 @@ LoanExplanation explanation_of_loan(const Payroll& payroll, const Loan& loan, co
   // stops the run before any explanation is written.
   e.decimals = payroll.money.decimals;
   for (auto& row : e.rows) row.payable = payable_minor_units(row.amount, *e.decimals).value_or(0);
-  LoanResult paid = result;
+  // What the looks read of the result, with the rows as paid; not its notes nor its trace.
+  LoanResult paid;
   paid.rows = e.rows;
+  paid.balance = result.balance;
+  paid.salary_base = result.salary_base;
   e.look = look_sentences(look_at_loan(loan, payroll, paid), payroll.money);
   e.notes = result.notes;
   e.unreadable_notes = result.unreadable_notes;

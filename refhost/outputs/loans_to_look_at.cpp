@@ -1,20 +1,16 @@
 #include "refhost/outputs/loans_to_look_at.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "host/host_records.h"
 #include "refhost/text/minor_units.h"
+#include "refhost/text/number_text.h"
 #include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
 namespace {
 
-std::string exact(double amount) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, amount);
-  return std::string(text, ec == std::errc{} ? end : text);
-}
+std::string exact(double amount) { return number_text(amount, kRowSpelling); }
 
 void add_capped(std::int64_t& sum, std::int64_t amount) {
   if (__builtin_add_overflow(sum, amount, &sum)) sum = INT64_MAX;

@@ -47,6 +47,8 @@ std::unique_ptr<Store> open_run_store(const RunSource& o) {
     throw;
   } catch (const StoreGaveUp&) {
     throw;
+  } catch (const StoreFailed&) {
+    throw;  // the database failed, which the check did not come to
   } catch (const std::runtime_error& e) {
     // The engine cannot check the database as asked.
     say(std::string(e.what()) + "; nothing was liquidated or written");

@@ -141,9 +141,9 @@ void CUOPR_CALL host_lib_sql(void* context, const cuopr_text* statement) {
 
 // A call of many LIB rows makes some six notes a row: the notes grow fourfold at a time, so
 // that they are moved fewer times on the way; room reserved and never used is never touched.
-void keep_note(std::vector<ModuleNote>& notes, ModuleNote note) {
+ModuleNote& new_note(std::vector<ModuleNote>& notes) {
   if (notes.size() == notes.capacity()) notes.reserve(std::max<std::size_t>(64, 4 * notes.capacity()));
-  notes.push_back(std::move(note));
+  return notes.emplace_back();
 }
 
 uint8_t CUOPR_CALL host_lib_next(void* context) {
@@ -156,14 +156,13 @@ uint8_t CUOPR_CALL host_lib_next(void* context) {
   ++s.lib_rows_read;
   // As the module tells notes: to a table of version 2 or later with the entry.
   if (s.table.version >= 2 && s.table.note != nullptr) {
-    ModuleNote date;
+    ModuleNote& date = new_note(s.recorded.notes);
     date.step = "movements";
     date.name = "LIB:FECHA";
     date.item = s.lib_rows_read;
     date.kind = CUOPR_NOTE_DAY_NUMBER;
     date.whole = day_number_at({r.lib.data(), CUOPR_LIB_SIZE}, lib_layout::FECHA);
     date.by_host = true;
-    keep_note(s.recorded.notes, std::move(date));
   }
   return 0;
 }
@@ -212,8 +211,8 @@ void CUOPR_CALL host_refused(void* context, int32_t code, const char*) {
 
 void CUOPR_CALL host_note(void* context, const cuopr_note* note) {
   auto& s = session_of(context);
-  if (auto copy = copy_of_note(*note))
-    keep_note(s.recorded.notes, std::move(*copy));
+  if (is_readable(*note))
+    copy_note(*note, new_note(s.recorded.notes));
   else
     ++s.recorded.unreadable_notes;
 }

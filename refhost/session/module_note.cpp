@@ -1,24 +1,27 @@
 #include "refhost/session/module_note.h"
 
+#include <string_view>
+
 namespace cuopr::refhost {
 namespace {
 
-std::string text_of(const cuopr_text& t) { return t.data == nullptr ? std::string() : std::string(t.data, t.size); }
+std::string_view view_of(const cuopr_text& t) {
+  return t.data == nullptr ? std::string_view() : std::string_view(t.data, t.size);
+}
 
 }  // namespace
 
-std::optional<ModuleNote> copy_of_note(const cuopr_note& note) {
-  if (note.size < sizeof(cuopr_note)) return std::nullopt;
-  ModuleNote n;
-  n.step = text_of(note.step);
-  n.name = text_of(note.name);
-  n.concept_code = text_of(note.concept_code);
+bool is_readable(const cuopr_note& note) { return note.size >= sizeof(cuopr_note); }
+
+void copy_note(const cuopr_note& note, ModuleNote& n) {
+  n.step.assign(view_of(note.step));
+  n.name.assign(view_of(note.name));
+  n.concept_code.assign(view_of(note.concept_code));
   n.item = note.item;
   n.kind = note.kind;
   n.whole = note.whole;
   n.real = note.real;
-  n.text = text_of(note.text);
-  return n;
+  n.text.assign(view_of(note.text));
 }
 
 }  // namespace cuopr::refhost

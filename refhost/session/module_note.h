@@ -24,7 +24,9 @@ struct ModuleNote {
   bool by_host = false;
 };
 
-// A copy of the note; none when its size is below that of the struct this host knows.
-std::optional<ModuleNote> copy_of_note(const cuopr_note& note);
+// Whether the note is of a struct at least the size of the one this host knows.
+bool is_readable(const cuopr_note& note);
+// Copies a readable note into `n`, in place (a call of many movements makes a million notes).
+void copy_note(const cuopr_note& note, ModuleNote& n);
 
 }  // namespace cuopr::refhost

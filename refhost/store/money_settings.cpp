@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "refhost/text/number_text.h"
 #include "refhost/text/shown_text.h"
 
 namespace cuopr::refhost {
@@ -31,10 +32,6 @@ std::optional<std::string> take_money_setting(MoneySettings& settings, std::stri
 
 std::string decimals_text(int decimals) { return std::to_string(decimals); }
 
-std::string deduction_share_text(double share) {
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, share);
-  return std::string(text, ec == std::errc{} ? end : text);
-}
+std::string deduction_share_text(double share) { return number_text(share, kRowSpelling); }
 
 }  // namespace cuopr::refhost

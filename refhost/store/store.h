@@ -99,6 +99,14 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// The database failed for a cause that is not its data: it cannot be reached, refuses the
+// login, cancels a statement (a statement timeout, a shutdown), lacks what was asked of it (the
+// extension that --verify uses), or lost the connection.
+class StoreFailed : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 // A wait or a commit that LockWait::give_up ended; nothing was committed.
 class StoreGaveUp : public std::runtime_error {
 public:

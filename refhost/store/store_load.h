@@ -62,6 +62,13 @@ public:
   using std::runtime_error::runtime_error;
 };
 
+// A value of a row that the target cannot hold as it is (a -0.0 that SQLite keeps as 0, a NUL
+// in a PostgreSQL text): bad data, and nothing is loaded.
+class CellRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
 enum class LoadTarget {
   // A new payroll: a file that is not there yet (SQLite), or a database whose tables of the
   // schema are there and empty or not there at all (PostgreSQL; the missing ones are

@@ -1,6 +1,8 @@
-// A REAL as text, for every output of the host: the shortest text that reads back to the same
-// double; what is no finite number is spelled as the output in hand spells it. The one writer
-// of a number; the spellings below are the only ones.
+// A REAL as text, for every output of the host: a whole number below 2^53 in magnitude as its
+// digits (100000, never 1e+05), any other the shortest text that reads back to the same double
+// (0.1, 1e+300: past 2^53 the digits of a whole number say more than the double holds); what is
+// no finite number is spelled as the output in hand spells it. The one writer of a number; the
+// spellings below are the only ones.
 #pragma once
 
 #include <charconv>
@@ -30,8 +32,12 @@ inline void append_number(std::string& out, double value, const NonFiniteSpellin
   } else if (std::isinf(value)) {
     out += value > 0 ? spelling.inf : spelling.minus_inf;
   } else {
+    // Every whole number below 2^53 is exactly a double, and its digits read back to it.
+    constexpr double kExactWholes = 9007199254740992.0;
+    const bool whole_digits = std::fabs(value) < kExactWholes && value == std::trunc(value);
     char buffer[32];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto [end, ec] = whole_digits ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                        : std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, ec == std::errc{} ? end : buffer);
   }
 }

@@ -72,5 +72,12 @@ TEST(CsvCells, ConceptCodesAreTextCellsAndAmountsStayNumbers) {
   EXPECT_EQ(csv_of("E1", "CAP", -0.01, -1), "E1,L1,CAP,-0.01,-0.01\n");
 }
 
+// A whole amount is its digits, as a spreadsheet or a reader of the JSON shows it back.
+TEST(CsvCells, WholeAmountsAreWrittenAsTheirDigits) {
+  EXPECT_EQ(csv_of("E1", "CAP", 100000.0, 10000000), "E1,L1,CAP,100000,100000.00\n");
+  EXPECT_EQ(csv_of("E1", "CAP", -2000000.0, -200000000), "E1,L1,CAP,-2000000,-2000000.00\n");
+  EXPECT_EQ(csv_of("E1", "CAP", 100000.5, 10000050), "E1,L1,CAP,100000.5,100000.50\n");
+}
+
 }  // namespace
 }  // namespace cuopr::refhost

@@ -45,7 +45,8 @@ pid_t start_host(const std::vector<std::string>& arguments, const HostStreams& s
     const int in = open(streams.in_path.c_str(), O_RDONLY);
     const int out =
         streams.out_fd != -2 ? streams.out_fd : open(streams.out_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int err = open(streams.err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int err =
+        streams.err_fd != -2 ? streams.err_fd : open(streams.err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(in, 0);
     if (out >= 0)
       dup2(out, 1);

@@ -41,7 +41,8 @@ struct HostStreams {
   std::string in_path = "/dev/null";   // its standard input
   std::string out_path = "/dev/null";  // opened for appending, unless out_fd is given
   int out_fd = -2;
-  std::string err_path = "/dev/null";  // opened for appending
+  std::string err_path = "/dev/null";  // opened for appending, unless err_fd is given
+  int err_fd = -2;
   // A limit on the size of the files that it writes, with the signal of the limit ignored,
   // so that a write past it fails as on a full disk.
   rlim_t file_size_limit = RLIM_INFINITY;

@@ -47,6 +47,7 @@ const ImportCase kRefused[] = {
     {"VARIABLES",
      "NOMBRE,CONCEPTO,VALOR\nX,K,1\nX,K,2\n",
      {"VARIABLES (line 3): CONCEPTO = 'K', NOMBRE = 'X' again, which line 2 holds already"}},
+    {"HSL", "EMPLEADO,Base\nE1,1\nE2,-0.0\n", {"HSL.Base = -0.0, which an SQLite REAL column keeps as 0"}},
     {"MSP",
      "EMPLEADO,N_PRESTAMO,CMP\nE1,L1,PERS\nE1,L2,PERS\nE1,L1,CASA\n",
      {"MSP (line 4): EMPLEADO = 'E1', N_PRESTAMO = 'L1' again, which line 2 holds already"}},

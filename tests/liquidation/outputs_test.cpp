@@ -225,6 +225,26 @@ TEST(StandardOutput, AReaderThatHasGoneFailsTheRunAndItSaysWhatWasCommitted) {
   EXPECT_NE(query_text(db, kResults), "");
 }
 
+// Standard error is where the summary goes after the commit: a reader of it that has gone
+// changes nothing of a run that committed, and is no signal.
+TEST(StandardError, AReaderThatHasGoneChangesNoStatusOfARunThatCommitted) {
+  const ScratchFolder f;
+  const std::string db = scratch_copy(f);
+  const std::string rows = run_host(liquidation(db, {})).out;
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  close(pipe_ends[0]);  // no one reads
+  HostStreams streams;
+  streams.out_path = f.path("rows.csv");
+  streams.err_fd = pipe_ends[1];
+  const pid_t pid = start_host(liquidation(db, {"--commit"}), streams);
+  close(pipe_ends[1]);
+  EXPECT_EQ(wait_for_host(pid), 0) << "ended by SIGPIPE after its commit";
+  EXPECT_EQ(read_file(f.path("rows.csv")), rows);
+  EXPECT_NE(query_text(db, kResults), "");
+  EXPECT_EQ(query_text(db, "SELECT COUNT(*) FROM LIQUIDATION_RUNS"), "1\n");
+}
+
 TEST(StandardOutput, ClosedIsRefusedWhenTheRowsGoThere) {
   const ScratchFolder f;
   const std::string db = scratch_copy(f);

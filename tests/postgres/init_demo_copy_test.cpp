@@ -119,7 +119,7 @@ TEST(Copy, RefusesWhatTheTargetCannotKeepAndWritesNothing) {
   ASSERT_EQ(run_host({"copy", "--from", base_payroll_database(), "--to", db.uri()}).status, 0);
   pg_run_sql(db.uri(), "UPDATE BALANCES SET Saldo = '-0' WHERE N_PRESTAMO = 'L-3'");
   const CommandResult negative_zero = run_host({"copy", "--from", db.uri(), "--to", f.path("zero.db")});
-  EXPECT_EQ(negative_zero.status, 5) << negative_zero.err;
+  EXPECT_EQ(negative_zero.status, 1) << negative_zero.err;
   EXPECT_NE(negative_zero.err.find("BALANCES.Saldo = -0.0, which an SQLite REAL column keeps as 0"), std::string::npos)
       << negative_zero.err;
   EXPECT_FALSE(fs::exists(f.path("zero.db")));
@@ -129,7 +129,7 @@ TEST(Copy, RefusesWhatTheTargetCannotKeepAndWritesNothing) {
   run_sql(with_nul, "UPDATE MSP SET Base_Dias = 'J' || char(0) || '360' WHERE N_PRESTAMO = 'L-5'");
   const PgTestDatabase empty;
   const CommandResult nul = run_host({"copy", "--from", with_nul, "--to", empty.uri()});
-  EXPECT_EQ(nul.status, 5) << nul.err;
+  EXPECT_EQ(nul.status, 1) << nul.err;
   EXPECT_NE(nul.err.find("holds a NUL byte, which a PostgreSQL text cannot hold"), std::string::npos) << nul.err;
   EXPECT_EQ(pg_all_rows(empty.uri()), "");
 
@@ -138,7 +138,7 @@ TEST(Copy, RefusesWhatTheTargetCannotKeepAndWritesNothing) {
   run_sql(latin, "UPDATE MSP SET N_PRESTAMO = 'Pr' || CAST(X'E9' AS TEXT) || 'stamo' WHERE N_PRESTAMO = 'L-5'");
   const PgTestDatabase unicode("ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'");
   const CommandResult latin_bytes = run_host({"copy", "--from", latin, "--to", unicode.uri()});
-  EXPECT_EQ(latin_bytes.status, 5) << latin_bytes.err;
+  EXPECT_EQ(latin_bytes.status, 1) << latin_bytes.err;
   EXPECT_NE(latin_bytes.err.find("invalid byte sequence for encoding \"UTF8\""), std::string::npos) << latin_bytes.err;
   EXPECT_EQ(pg_all_rows(unicode.uri()), "");
 }
@@ -148,7 +148,7 @@ TEST(Verify, ChecksTheIndexesWithAmcheckOrSaysThatItCannot) {
   ASSERT_EQ(run_host({"copy", "--from", base_payroll_database(), "--to", db.uri()}).status, 0);
   const std::vector<std::string> run{"liquidate", "--db", db.uri(), "--period", "2024-01", "--verify"};
   const CommandResult without = run_host(run);
-  EXPECT_EQ(without.status, 1) << without.err;
+  EXPECT_EQ(without.status, 5) << without.err;
   EXPECT_NE(without.err.find("CREATE EXTENSION amcheck"), std::string::npos) << without.err;
   EXPECT_EQ(without.out, "");
   pg_run_sql(db.uri(), "CREATE EXTENSION amcheck");

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "refhost/store/postgres/pg_uri.h"
 #include "refhost/store/store.h"
@@ -16,6 +17,15 @@ constexpr int kPollMilliseconds = 100;
 constexpr auto kTellAfter = std::chrono::seconds(1);
 constexpr const char* kLockNotAvailable = "55P03";
 constexpr const char* kQueryCanceled = "57014";
+
+// The classes of SQLSTATE that say the server failed, not the data: a connection exception,
+// an invalid authorization, insufficient resources, an operator's intervention (a statement
+// timeout, a shutdown), a system error, an internal error.
+bool is_server_failure(std::string_view state) {
+  if (state.size() != 5) return false;
+  const std::string_view kind = state.substr(0, 2);
+  return kind == "08" || kind == "28" || kind == "53" || kind == "57" || kind == "58" || kind == "XX";
+}
 
 std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -90,7 +100,7 @@ PgConnection::PgConnection(const std::string& uri, PgSession session) : session_
   try {
     parameters = uri_keywords(uri);
   } catch (const PgUriRefused& e) {
-    throw std::runtime_error("cannot connect: " + std::string(e.what()));
+    throw StoreUnopenable("cannot connect: " + std::string(e.what()));
   }
   parameters.push_back({"fallback_application_name", "cuopr-host"});
   std::vector<const char*> keywords, values;
@@ -105,7 +115,7 @@ PgConnection::PgConnection(const std::string& uri, PgSession session) : session_
     const std::string message = conn_ ? trimmed(PQerrorMessage(conn_)) : "out of memory";
     PQfinish(conn_);
     conn_ = nullptr;
-    throw std::runtime_error("cannot connect to " + shown_location(uri) + ": " + message);
+    throw StoreFailed("cannot connect to " + shown_location(uri) + ": " + message);
   }
   const char* encoding = PQparameterStatus(conn_, "server_encoding");
   server_encoding_ = encoding ? encoding : "";
@@ -114,8 +124,8 @@ PgConnection::PgConnection(const std::string& uri, PgSession session) : session_
     const std::string message = trimmed(PQerrorMessage(conn_));
     PQfinish(conn_);
     conn_ = nullptr;
-    throw std::runtime_error("cannot use the server's encoding " + server_encoding_ + " on " + shown_location(uri) +
-                             ": " + message);
+    throw StoreFailed("cannot use the server's encoding " + server_encoding_ + " on " + shown_location(uri) + ": " +
+                      message);
   }
   try {
     exec(
@@ -139,11 +149,12 @@ void PgConnection::fail(const PgResult& result, const std::string& what) const {
     throw StoreLocked(message + " (a lock was waited on for longer than " + std::to_string(session_.lock_wait.count()) +
                       " ms)");
   if (state == kQueryCanceled && cancelled_) throw StoreGaveUp(what + ": given up");
+  if (is_server_failure(state)) throw StoreFailed(message);
   throw PgError(message, state);
 }
 
 void PgConnection::lost(const std::string& what) const {
-  throw PgError(what + ": " + trimmed(PQerrorMessage(conn_)), "08006");
+  throw StoreFailed(what + ": " + trimmed(PQerrorMessage(conn_)));
 }
 
 void PgConnection::cancel() {

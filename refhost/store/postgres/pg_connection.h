@@ -4,7 +4,8 @@
 // lock is bounded. Parameters go as text, as a literal would; results come in binary. Every
 // wait for the server can be given up, and every failure is thrown with the server's message:
 // a lock waited on too long as StoreLocked, a wait given up as StoreGaveUp, anything else as
-// PgError with its SQLSTATE.
+// PgError with its SQLSTATE, but a failure of the server itself (no connection, a login
+// refused, a statement timeout, a shutdown) as StoreFailed.
 #pragma once
 
 #include <libpq-fe.h>

@@ -52,7 +52,14 @@ public:
     }
     for (std::size_t at = 0; at < text_.size(); at += kSendBytes)
       c.copy_put(std::string_view(text_).substr(at, kSendBytes));
-    c.copy_end();
+    try {
+      c.copy_end();
+    } catch (const PgError& e) {
+      // A data exception: a value that the database cannot hold (a byte sequence that is no
+      // text of its encoding, a number out of its range) is bad data.
+      if (e.sqlstate().starts_with("22")) throw CellRefused(e.what());
+      throw;
+    }
   }
 
 private:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "refhost/store/store_load.h"
 #include "refhost/text/number_text.h"
 #include "refhost/text/sql_quote.h"
 
@@ -17,8 +18,8 @@ void put_copy_text(std::string& out, std::string_view text) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\0':
-        throw std::runtime_error("the text " + sql_quoted(text.substr(0, 64)) +
-                                 " holds a NUL byte, which a PostgreSQL text cannot hold");
+        throw CellRefused("the text " + sql_quoted(text.substr(0, 64)) +
+                          " holds a NUL byte, which a PostgreSQL text cannot hold");
       default: out += c;
     }
   }

@@ -58,9 +58,9 @@ StoreAddress PostgresStore::shared_address() const {
 std::vector<std::string> PostgresStore::verify() {
   const PgResult installed = c_.query("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'");
   if (installed.rows() == 0)
-    throw std::runtime_error("--verify checks a PostgreSQL database with the extension amcheck, which " +
-                             shown_location(address_.location) +
-                             " does not have (its owner adds it with CREATE EXTENSION amcheck)");
+    throw StoreFailed("--verify checks a PostgreSQL database with the extension amcheck, which " +
+                      shown_location(address_.location) +
+                      " does not have (its owner adds it with CREATE EXTENSION amcheck)");
   PgParams params;
   params.text(pg_folded_names(tables_));
   const PgResult indexes = c_.query(

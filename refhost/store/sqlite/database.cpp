@@ -1,7 +1,6 @@
 #include "refhost/store/sqlite/database.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "refhost/store/sqlite/database_files.h"
 #include "refhost/store/sqlite/lock_holders.h"
 #include "refhost/store/sqlite/schema.sql.h"
+#include "refhost/text/number_text.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -31,9 +31,7 @@ constexpr auto kTellAfter = std::chrono::milliseconds(250);
 constexpr auto kLongestSleep = std::chrono::milliseconds(50);
 
 std::string seconds_text(std::chrono::milliseconds wait) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, static_cast<double>(wait.count()) / 1000.0).ptr;
-  return std::string(text, end) + " s";
+  return number_text(static_cast<double>(wait.count()) / 1000.0, kMessageSpelling) + " s";
 }
 
 }  // namespace

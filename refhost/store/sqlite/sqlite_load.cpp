@@ -74,8 +74,8 @@ public:
         case Cell::Kind::amount:
           // A column declared REAL keeps a whole REAL as an integer: -0.0 would read back as 0.
           if (c.amount == 0.0 && std::signbit(c.amount))
-            throw std::runtime_error(tables_.at(table).first + "." + tables_.at(table).second.at(i) +
-                                     " = -0.0, which an SQLite REAL column keeps as 0; nothing was loaded");
+            throw CellRefused(tables_.at(table).first + "." + tables_.at(table).second.at(i) +
+                              " = -0.0, which an SQLite REAL column keeps as 0; nothing was loaded");
           bind_amount(s, index, c.amount);
           break;
         case Cell::Kind::whole: s.bind(index, c.whole); break;
