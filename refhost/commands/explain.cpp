@@ -96,6 +96,7 @@ int run(const ExplainOptions& o) {
     store = open_run_store(check);
     if (!store || !read_checked_payroll(check, *store, payroll, left_out)) return kExitBadInput;
     payroll.money = store->read_money_settings();
+    payroll.concept_names = store->read_concept_names();
   } catch (const StoreUnopenable& e) {
     say(e.what());
     return kExitUsage;

@@ -395,10 +395,11 @@ int run(const PeriodReportOptions& o) {
   read_todays_loans(o, r);
 
   r.payroll.money = r.store->read_money_settings();
+  r.payroll.concept_names = r.store->read_concept_names();
   std::vector<std::string> notes;
   ReportFiles files(o.out_path, notes);
   for (const auto& note : notes) say(note);
-  ReportBuilder builder(files, r.payroll.money.decimals);
+  ReportBuilder builder(files, r.payroll.money.decimals, r.payroll.concept_names);
   std::size_t differing = 0;
   if (const StepEnd end = write_the_pages(o, r, files, builder, differing)) return *end;
   if (const StepEnd end = put_the_pages_in_place(files)) return *end;

@@ -40,9 +40,9 @@ svg .label { text-anchor: end; font-family: "DejaVu Sans Mono", monospace; }
 svg .count, svg .edge { font-size: 10px; }
 svg .count { text-anchor: middle; }
 svg .axis { stroke: var(--muted); }
-.legend span { display: inline-block; width: .9em; height: .9em; margin: 0 .3em 0 .8em; vertical-align: -.1em; }
-.legend .now { background: var(--now); }
-.legend .before { background: var(--before); }
+span.swatch { display: inline-block; width: .9em; height: .9em; margin: 0 .3em 0 .8em; vertical-align: -.1em; }
+.swatch.now { background: var(--now); }
+.swatch.before { background: var(--before); }
 details.why { border-bottom: 1px solid var(--line); padding: .2em 0; }
 details.why summary { cursor: pointer; }
 details.why ol { margin: .3em 0 .6em; padding-left: 1.6em; }

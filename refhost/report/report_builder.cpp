@@ -44,6 +44,15 @@ std::string difference_cell(double exact_total, std::int64_t payable, int decima
   return "<td class=\"num\">" + amount_exact(difference) + "</td>";
 }
 
+// The attributes by which the page's filter keeps or hides a row of a list (not of the table).
+std::string list_keys(std::string_view employee, std::string_view number) {
+  std::string keys = " class=\"listed\" data-employee=\"";
+  append_code_html(keys, employee);
+  keys += "\" data-loan=\"";
+  append_code_html(keys, number);
+  return keys + "\"";
+}
+
 std::string count_cell(std::size_t count) { return "<td class=\"num\">" + count_shown(count) + "</td>"; }
 
 // "#employee=E01&amp;loan=L-7": the filter that shows one loan's rows, in an attribute.
@@ -92,6 +101,22 @@ std::string ReportBuilder::payable_cell(const QueueRow& row) const {
                      "\" title=\"exact " + exact + "\">" + minor_units_shown(row.payable, decimals_);
   if (minor_units_value(row.payable, decimals_) != row.amount) cell += " <span class=\"muted\">(" + exact + ")</span>";
   return cell + "</td>";
+}
+
+// The concept as a person reads it: its name, its code beside it; the code alone without a name.
+std::string ReportBuilder::concept_html(const std::string& code) const {
+  const std::string name = concept_name_or_code(names_, code);
+  if (name == code) return code_html(code);
+  return text_html(shown_code(name)) + " " + code_html(code);
+}
+
+// The concept's name on hover of a cell that shows its code.
+std::string ReportBuilder::concept_title(const std::string& code) const {
+  const std::string name = concept_name_or_code(names_, code);
+  if (name == code) return {};
+  std::string out = " title=\"";
+  append_html(out, shown_code(name));
+  return out + "\"";
 }
 
 std::string ReportBuilder::rows_text_html(const std::vector<QueueRow>& rows) const {
@@ -194,8 +219,8 @@ void ReportBuilder::add_table_rows(const ReportLoan& loan) {
   };
   if (loan.rows->empty()) page_table_ += row_start() + "<td class=\"none\">no row</td><td class=\"num\"></td></tr>\n";
   for (const auto& row : *loan.rows)
-    page_table_ += row_start() + "<td class=\"code\">" + text_html(shown_code(row.concept_code)) + "</td>" +
-                   payable_cell(row) + "</tr>\n";
+    page_table_ += row_start() + "<td class=\"code\"" + concept_title(row.concept_code) + ">" +
+                   text_html(shown_code(row.concept_code)) + "</td>" + payable_cell(row) + "</tr>\n";
 
   if (loan.explanation == nullptr) return;
   page_why_ += "<details class=\"why\" id=\"" + id + "\"" + keys + "><summary>" + code_html(loan.employee) + " · " +
@@ -343,7 +368,7 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
     all.payable = plus(all.payable, sum.payable);
     out += "<tr data-concept=\"";
     append_code_html(out, code);
-    out += "\"><td>" + code_html(code) + "</td>" + count_cell(sum.rows) +
+    out += "\"><td>" + concept_html(code) + "</td>" + count_cell(sum.rows) +
            payable_total_cell(sum.payable, decimals_, sum.total) + exact_cell(sum.total) +
            difference_cell(sum.total, sum.payable, decimals_) + count_cell(sum.rows_to_pay);
     ConceptBar bar{code, sum.total, std::nullopt};
@@ -364,8 +389,8 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
   if (f.compared) out += amount_cell(all_before.total) + amount_cell(all.total - all_before.total);
   out += "</tr></tfoot></table></div>\n";
   if (f.compared)
-    out += "<p class=\"legend\"><span class=\"now\"></span>period " + code_html(f.period.id) +
-           "<span class=\"before\"></span>period " + code_html(f.compared->id) + "</p>\n";
+    out += "<p class=\"legend\"><span class=\"swatch now\"></span>period " + code_html(f.period.id) +
+           "<span class=\"swatch before\"></span>period " + code_html(f.compared->id) + "</p>\n";
   out += totals_chart(bars, f.compared ? std::optional<std::string>(f.compared->id) : std::nullopt);
   return out + "</section>\n";
 }
@@ -381,8 +406,9 @@ std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
     out += "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>" +
            std::string(what) + "</th></tr></thead><tbody>\n";
     for (const auto& l : s.first)
-      out += "<tr><td>" + code_html(l.employee) + "</td><td><a href=\"" + loan_link(l.loan, l.employee, l.number) +
-             "\">" + code_html(l.number) + "</a></td><td>" + l.detail_html + "</td></tr>\n";
+      out += "<tr" + list_keys(l.employee, l.number) + "><td>" + code_html(l.employee) + "</td><td><a href=\"" +
+             loan_link(l.loan, l.employee, l.number) + "\">" + code_html(l.number) + "</a></td><td>" + l.detail_html +
+             "</td></tr>\n";
     out += "</tbody></table></div>\n";
     if (s.count > s.first.size())
       out += "<p class=\"note\">The first " + count_shown(s.first.size()) + " are listed; " +
@@ -413,9 +439,9 @@ std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
       "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>Concept</th>"
       "<th class=\"num\">Amount</th></tr></thead><tbody>\n";
   for (const auto& a : largest_)
-    out += "<tr><td>" + code_html(a.employee) + "</td><td><a href=\"" + loan_link(a.loan, a.employee, a.number) +
-           "\">" + code_html(a.number) + "</a></td><td>" + code_html(a.concept_code) + "</td>" + amount_cell(a.amount) +
-           "</tr>\n";
+    out += "<tr" + list_keys(a.employee, a.number) + "><td>" + code_html(a.employee) + "</td><td><a href=\"" +
+           loan_link(a.loan, a.employee, a.number) + "\">" + code_html(a.number) + "</a></td><td>" +
+           concept_html(a.concept_code) + "</td>" + amount_cell(a.amount) + "</tr>\n";
   return out + "</tbody></table></div></section>\n";
 }
 

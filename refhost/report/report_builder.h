@@ -17,6 +17,7 @@
 #include "refhost/report/report_facts.h"
 #include "refhost/report/report_files.h"
 #include "refhost/session/queue_row.h"
+#include "refhost/store/concept_names.h"
 
 namespace cuopr::refhost {
 
@@ -48,7 +49,9 @@ struct ReportLoan {
 class ReportBuilder {
 public:
   // `decimals`: of the minor unit that the rows' payable amounts are in.
-  ReportBuilder(ReportFiles& files, int decimals) : files_(files), decimals_(decimals) {}
+  // `names`: of the concepts, shown beside their codes; must outlive the builder.
+  ReportBuilder(ReportFiles& files, int decimals, const ConceptNames& names)
+      : files_(files), decimals_(decimals), names_(names) {}
 
   // The next loan, in loan order. Throws when a companion page cannot be written.
   void add(const ReportLoan& loan);
@@ -78,6 +81,8 @@ private:
     std::string first_employee, last_employee;
   };
 
+  std::string concept_html(const std::string& code) const;
+  std::string concept_title(const std::string& code) const;
   void note(Kind kind, const ReportLoan& loan, std::string detail_html);
   void note_amount(const ReportLoan& loan, const QueueRow& row);
   void add_table_rows(const ReportLoan& loan);
@@ -99,6 +104,7 @@ private:
 
   ReportFiles& files_;
   int decimals_;
+  const ConceptNames& names_;
   std::size_t loans_ = 0;
   std::size_t rows_ = 0;
   std::size_t explained_ = 0;  // loans with an explanation
