@@ -17,7 +17,7 @@
 #include "refhost/report/report_facts.h"
 #include "refhost/report/report_files.h"
 #include "refhost/session/queue_row.h"
-#include "refhost/store/concept_names.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 

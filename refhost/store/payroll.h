@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cuopr/host_api.h"
-#include "refhost/store/concept_names.h"
 #include "refhost/store/money_settings.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 

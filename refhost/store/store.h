@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "refhost/session/host_session.h"
-#include "refhost/store/concept_names.h"
 #include "refhost/store/data_fault.h"
 #include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
 #include "refhost/store/run_record.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "refhost/store/concept_names.h"
 #include "refhost/store/money_settings.h"
 #include "refhost/store/postgres/pg_connection.h"
 #include "refhost/store/run_record.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 

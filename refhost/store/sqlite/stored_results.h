@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "refhost/store/concept_names.h"
 #include "refhost/store/money_settings.h"
 #include "refhost/store/run_record.h"
 #include "refhost/store/sqlite/database.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 
