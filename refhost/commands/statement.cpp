@@ -138,8 +138,8 @@ int run(const StatementOptions& o) {
 
   Results results(payroll.loans.size());
   if (!payroll.loans.empty()) {
-    const RunEnd end = run_in_workers(payroll, entry, store->shared_address(), RunKeeps{.notes = true, .products = {}},
-                                      1, results);
+    const RunEnd end =
+        run_in_workers(payroll, entry, store->shared_address(), RunKeeps{.notes = true, .products = {}}, 1, results);
     if (end.ended) {
       say("a statement on LIB failed for " + loan_name(payroll.loans[end.loan]) + "; nothing was written");
       return kExitEnded;

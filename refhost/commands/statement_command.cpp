@@ -9,7 +9,8 @@ namespace cuopr::refhost {
 
 void add_statement_command(CLI::App& app, int& status) {
   auto o = std::make_shared<StatementOptions>();
-  CLI::App* cmd = app.add_subcommand("statement", "Write an employee's statement of the loan deductions of a committed period");
+  CLI::App* cmd =
+      app.add_subcommand("statement", "Write an employee's statement of the loan deductions of a committed period");
   cmd->add_option("--db", o->location, "The host's database: an SQLite file, or a postgresql:// URI")->required();
   cmd->add_option("--period", o->period, "The committed period (RESULTS.PERIODO)")->required();
   cmd->add_option("--employee", o->employee, "The employee (EMPLEADO)")->required();

@@ -44,8 +44,8 @@ public:
     if (n_.applied("not_positive", "not_positive"))
       out.push_back("Nothing was left of the installment, so no capital was taken this period.");
     if (n_.applied("balance_cap", "balance_cap"))
-      out.push_back("The installment was lowered to what was left to pay: " +
-                    paid(n_.real("balance_cap", "CuotaK$")) + ".");
+      out.push_back("The installment was lowered to what was left to pay: " + paid(n_.real("balance_cap", "CuotaK$")) +
+                    ".");
     if (n_.applied("movement_cap", "movement_cap") && !(n_.real("movement_cap", "CuotaK$").value_or(0.0) > 0.0))
       out.push_back("What was paid at the counter this period, " + paid(n_.real("movement_cap", "TotLib$")) +
                     ", covers what was left to pay, so no installment was taken.");
@@ -59,8 +59,9 @@ public:
   std::vector<std::string> interest() const {
     std::vector<std::string> out;
     if (n_.applied("loan_class", "class_p")) {
-      out.push_back("This loan is an advance on the salary: a share of the salary goes to what is left to pay, "
-                    "and it bears no interest.");
+      out.push_back(
+          "This loan is an advance on the salary: a share of the salary goes to what is left to pay, "
+          "and it bears no interest.");
       if (n_.applied("class_p", "balance_limit")) out.push_back("The amount was lowered to what was left to pay.");
       return out;
     }
@@ -89,7 +90,8 @@ public:
     constexpr std::string_view step = "additional_charge";
     if (!n_.applied(step, "charge_concept")) return {};
     if (!n_.applied(step, "charge_rate")) return {"This loan has no charge."};
-    if (!n_.applied(step, "above_minimum")) return {"No charge: the loan's amount is not above the least that bears one."};
+    if (!n_.applied(step, "above_minimum"))
+      return {"No charge: the loan's amount is not above the least that bears one."};
     if (!n_.applied(step, "positive_balance")) return {"No charge: nothing was left to pay."};
     return {"The charge is " + exact(n_.real(step, "MSP:Porc_Cargo")) + " % of the loan's amount of " +
             paid(n_.real(step, "MSP:Valor")) + ", for the " + whole_text(n_.whole(step, "Dias#")) +
@@ -107,7 +109,8 @@ std::string title_of(const ConceptNames& names, const std::string& code) {
 }
 
 std::int64_t plus(std::int64_t a, std::int64_t b) {
-  if (__builtin_add_overflow(a, b, &a)) throw std::overflow_error("a total is beyond a 64-bit whole number of minor units");
+  if (__builtin_add_overflow(a, b, &a))
+    throw std::overflow_error("a total is beyond a 64-bit whole number of minor units");
   return a;
 }
 
@@ -198,8 +201,8 @@ std::string employee_loan_text(const EmployeeLoan& loan, int decimals, const std
   if (loan.paid_off)
     out += indent + "Next period: nothing more is left to pay on this loan\n";
   else if (loan.next_installment)
-    out += indent + "Next period, if nothing changes: an installment of " + paid_text(*loan.next_installment, decimals) +
-           ", with the interest and charge then due\n";
+    out += indent + "Next period, if nothing changes: an installment of " +
+           paid_text(*loan.next_installment, decimals) + ", with the interest and charge then due\n";
   return out;
 }
 

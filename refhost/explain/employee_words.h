@@ -23,9 +23,9 @@ struct PaidRow {
 
 struct EmployeeLoanPart {
   std::string concept_code;
-  std::string title;                     // "Personal loan installment (K01)", or "K01" without a name
-  std::optional<std::int64_t> payable;   // none: the concept took nothing this period
-  std::vector<std::string> why;          // sentences
+  std::string title;                    // "Personal loan installment (K01)", or "K01" without a name
+  std::optional<std::int64_t> payable;  // none: the concept took nothing this period
+  std::vector<std::string> why;         // sentences
 };
 
 struct EmployeeLoan {

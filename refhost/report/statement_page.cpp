@@ -84,8 +84,9 @@ std::string statement_html(const StatementFacts& f) {
       append_html(out, note);
       out += "</p>\n";
     }
-    out += "<div class=\"scroll\"><table class=\"statement\"><thead><tr><th>What</th><th class=\"num\">Amount</th>"
-           "<th>Why</th></tr></thead><tbody>\n";
+    out +=
+        "<div class=\"scroll\"><table class=\"statement\"><thead><tr><th>What</th><th class=\"num\">Amount</th>"
+        "<th>Why</th></tr></thead><tbody>\n";
     for (const auto& part : l.words.parts) {
       out += "<tr data-concept=\"";
       append_code_html(out, part.concept_code);
@@ -127,7 +128,7 @@ std::string statement_html(const StatementFacts& f) {
 
 std::string statement_text(const StatementFacts& f) {
   const int d = f.decimals;
-  std::string out = "Loan deductions of employee " + shown_message(f.employee) + ", period " +
+  std::string out = "Statement of the loan deductions of employee " + shown_message(f.employee) + ", period " +
                     shown_message(f.period.id);
   if (const std::string days = days_text(f); !days.empty()) out += " (" + days + ")";
   out += "\nDeducted from your pay this period for your loans, " + committed_text(f) + ": " +

@@ -16,10 +16,10 @@ namespace cuopr::refhost {
 struct StatementLoan {
   std::string number;  // N_PRESTAMO, as stored
   EmployeeLoan words;
-  bool committed = false;         // RESULTS holds rows of it
-  bool in_loan_data = true;       // MSP holds it today
-  bool differs_today = false;     // the module on today's data gives other amounts
-  bool explained = false;         // a call of the module gave its reasons
+  bool committed = false;      // RESULTS holds rows of it
+  bool in_loan_data = true;    // MSP holds it today
+  bool differs_today = false;  // the module on today's data gives other amounts
+  bool explained = false;      // a call of the module gave its reasons
 };
 
 struct StatementFacts {

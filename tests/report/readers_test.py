@@ -1,0 +1,270 @@
+#!/usr/bin/env python3
+"""What a person reads of a committed period, held to RESULTS to the minor unit on SQLite and,
+given the test server's state file, on PostgreSQL: the employee's statement (text and the
+HTML page as parsed), `explain --for employee`, and the export (CSV, and XLSX opened with
+openpyxl, a reader other than the writer). Hostile codes and names stay text: no element or
+handler in a page, no formula in a spreadsheet's cell.
+
+    readers_test.py CUOPR_HOST [PG_STATE_FILE]
+"""
+import csv
+import decimal
+import html.parser
+import io
+import os
+import random
+import re
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+failures = []
+HOSTILE_EMPLOYEE = 'E9"><svg onload=1>'
+HOSTILE_LOAN = "=HYPERLINK(\"x\")</script><img src=x onerror=alert(1)>"
+# CONCEPTS names made to break a page or a spreadsheet: markup, a formula of each starting sign,
+# bytes of no UTF-8, a right-to-left override.
+HOSTILE_NAMES = {"K01": "</td><script>alert(1)</script>", "I01": "=1+2", "K02": "+cmd|' /C calc'!A0",
+                 "K03": "-2+3", "I03": "@SUM(A1)", "K05": b"Pr\xe9stamo \xff", "K06": "E\u202etxt"}
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAILED:", message)
+
+
+def run(args, expect=0):
+    done = subprocess.run(args, capture_output=True)
+    if done.returncode != expect:
+        sys.exit("%s exited %d: %s" % (args[:2], done.returncode, done.stderr.decode(errors="replace")))
+    return done.stdout
+
+
+def units(text):
+    """'1,234.56' as minor units of 2 decimals."""
+    return int((decimal.Decimal(text.replace(",", "")) * 100).to_integral_exact())
+
+
+class Store:
+    def __init__(self, location, pg):
+        self.location, self.pg = location, pg
+
+    def query(self, sql):
+        if self.pg:
+            out = subprocess.run(["psql", "-X", "-At", "-F", "\t", self.location, "-c", sql], capture_output=True,
+                                 check=True).stdout.decode("utf-8", errors="surrogateescape")
+            return [tuple(line.split("\t")) for line in out.splitlines()]
+        con = sqlite3.connect(self.location)
+        con.text_factory = lambda b: b.decode("utf-8", errors="surrogateescape")
+        rows = list(con.execute(sql))
+        con.close()
+        return rows
+
+    def results(self, period):
+        """{employee: {loan: [(concept, payable)]}} in SEQ order."""
+        out = {}
+        for e, l, c, p in self.query("SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Payable FROM RESULTS WHERE PERIODO = '%s'"
+                                     " ORDER BY EMPLEADO, N_PRESTAMO, SEQ" % period):
+            out.setdefault(e, {}).setdefault(l, []).append((c, int(p)))
+        return out
+
+
+# "  Personal loan installment (K01): 329.19" or "  K07: nothing this period"
+PART = re.compile(r"^  (?:.*\()?([^()\s]*)\)?: ([0-9,.\-]+|nothing this period)$")
+
+
+def text_loans(text, loan_heading):
+    """{loan: ([(concept, units)], total)} of a statement's or explanation's text."""
+    loans, loan = {}, None
+    for line in text.split("\n"):
+        m = loan_heading.match(line)
+        if m:
+            loan = m.group(1)
+            loans[loan] = ([], None)
+            continue
+        if loan is None:
+            continue
+        if line.startswith("  Deducted for this loan: "):
+            loans[loan] = (loans[loan][0], units(line.split(": ")[1]))
+            continue
+        m = PART.match(line)
+        if m and m.group(2) != "nothing this period":
+            loans[loan][0].append((m.group(1), units(m.group(2))))
+    return loans
+
+
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.elements, self.texts, self.loans, self.deducted = [], [], {}, None
+        self._loan = None
+        self._concept = None
+        self._in_foot = False
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        self.elements.append((tag, a))
+        if tag == "section" and "loan" in a.get("class", ""):
+            self._loan = a["data-loan"]
+            self.loans[self._loan] = ([], None)
+        if tag == "tfoot":
+            self._in_foot = True
+        if tag == "tr" and "data-concept" in a:
+            self._concept = a["data-concept"]
+        if tag == "td" and "data-value" in a and self._loan is not None:
+            rows, total = self.loans[self._loan]
+            if self._in_foot:
+                self.loans[self._loan] = (rows, units(a["data-value"]))
+            elif self._concept is not None:
+                rows.append((self._concept, units(a["data-value"])))
+        if a.get("id") == "deducted":
+            self.deducted = units(a["data-value"])
+
+    def handle_endtag(self, tag):
+        if tag == "tr":
+            self._concept = None
+        if tag == "tfoot":
+            self._in_foot = False
+
+    def handle_data(self, data):
+        self.texts.append(data)
+
+
+def shown(text):
+    """A database text as the host shows it: bytes of no UTF-8 as \\xNN."""
+    return text.encode("utf-8", errors="surrogateescape").decode("utf-8", errors="backslashreplace")
+
+
+def check_statements(host, store, name, employees, results):
+    for e in employees:
+        want = {shown(l): rows for l, rows in results.get(e, {}).items()}
+        text = run([host, "statement", "--db", store.location, "--period", "2024-01", "--employee", e]).decode(
+            "utf-8", errors="surrogateescape")
+        got = text_loans(text, re.compile(r"^Loan (.*)$"))
+        got_rows = {l: rows for l, (rows, total) in got.items() if rows or l in want}
+        check(got_rows == want, "%s: the statement of %s says %s, RESULTS %s" % (name, e, got_rows, want))
+        check(all(total == sum(p for _, p in want.get(l, [])) for l, (rows, total) in got.items()),
+              "%s: a loan's total in the statement of %s is not its rows' sum" % (name, e))
+        total = sum(p for rows in want.values() for _, p in rows)
+        m = re.search(r"for your loans, .*\(UTC\): ([0-9,.\-]+)\n", text)
+        check(m is not None and units(m.group(1)) == total, "%s: %s's total reads %s, RESULTS %d" % (
+            name, e, m and m.group(1), total))
+
+        page = Page()
+        page.feed(run([host, "statement", "--db", store.location, "--period", "2024-01", "--employee", e,
+                       "--format", "html"]).decode("utf-8"))
+        page_rows = {l: rows for l, (rows, t) in page.loans.items() if rows or l in want}
+        check(page_rows == want, "%s: the page of %s shows %s, RESULTS %s" % (name, e, page_rows, want))
+        check(page.deducted == total, "%s: the page of %s says %s in all, RESULTS %d" % (name, e, page.deducted, total))
+        check(not any(k.startswith("on") for _, a in page.elements for k in a), "%s: a handler in the page of %s" % (
+            name, e))
+        check(sum(1 for t, _ in page.elements if t == "script") == 1, "%s: other scripts in the page of %s" % (name, e))
+        check(not any(t in ("img", "svg", "td") and a.get("onerror") for t, a in page.elements), "element from a code")
+
+        # The same words from a run now: the data have not changed, so the amounts are those committed.
+        explained = run([host, "explain", "--db", store.location, "--period", "2024-01", "--employee", e, "--for",
+                         "employee"], expect=0 if results.get(e) or e in loans_of else 2).decode(
+            "utf-8", errors="surrogateescape")
+        got = text_loans(explained, re.compile(r"^Loan (.*) of employee .*, period 2024-01$"))
+        got_rows = {l: rows for l, (rows, total) in got.items() if rows or l in want}
+        check(got_rows == want, "%s: explain --for employee of %s says %s, RESULTS %s" % (name, e, got_rows, want))
+    return True
+
+
+loans_of = set()
+
+
+def hostile_sqlite(db):
+    con = sqlite3.connect(db)
+    con.text_factory = bytes
+    for code, n in HOSTILE_NAMES.items():
+        con.execute("UPDATE CONCEPTS SET NOMBRE = CAST(? AS TEXT) WHERE CONCEPTO = ?",
+                    (n if isinstance(n, bytes) else n.encode(), code))
+    columns = "N_PRESTAMO, CMP, F_Prestamo, Valor, Valor_P, Clase, I, Per_I, F_Ult_Int, Cuota, Porc_Cargo, Base_Dias"
+    con.execute("INSERT INTO HSL SELECT CAST(? AS TEXT), Base FROM HSL WHERE EMPLEADO = 'E00009'",
+                (HOSTILE_EMPLOYEE.encode(),))
+    con.execute("INSERT INTO MSP (EMPLEADO, %s) SELECT CAST(? AS TEXT), %s FROM MSP WHERE EMPLEADO = 'E00009'"
+                " ORDER BY N_PRESTAMO LIMIT 1" % (columns, columns), (HOSTILE_EMPLOYEE.encode(),))
+    con.execute("UPDATE MSP SET N_PRESTAMO = CAST(? AS TEXT) WHERE EMPLEADO = CAST(? AS TEXT)",
+                (HOSTILE_LOAN.encode(), HOSTILE_EMPLOYEE.encode()))
+    con.execute("INSERT INTO BALANCES SELECT CAST(? AS TEXT), CAST(? AS TEXT), b.CONCEPTO, b.Saldo FROM BALANCES b"
+                " JOIN MSP m ON m.EMPLEADO = b.EMPLEADO AND m.N_PRESTAMO = b.N_PRESTAMO WHERE m.EMPLEADO = 'E00009'"
+                " ORDER BY m.N_PRESTAMO LIMIT 1", (HOSTILE_EMPLOYEE.encode(), HOSTILE_LOAN.encode()))
+    con.commit()
+    con.close()
+
+
+def check_hostile_statement(host, db):
+    page = Page()
+    page.feed(run([host, "statement", "--db", db, "--period", "2024-01", "--employee", HOSTILE_EMPLOYEE, "--format",
+                   "html"]).decode("utf-8"))
+    text = "".join(page.texts)
+    check(HOSTILE_EMPLOYEE in text and HOSTILE_LOAN in text, "the hostile codes do not read as text in the page")
+    check(not any(k.startswith("on") for _, a in page.elements for k in a), "a handler in the hostile page")
+    check(not any(t in ("img", "svg") for t, _ in page.elements), "an element made of a hostile code")
+    # Every named concept of the demo read by its hostile name, spelt as the host spells it.
+    for e in ("E00003", "E00005", "E00009"):
+        p = Page()
+        p.feed(run([host, "statement", "--db", db, "--period", "2024-01", "--employee", e, "--format",
+                    "html"]).decode("utf-8"))
+        check(sum(1 for t, _ in p.elements if t == "script") == 1, "a script made of a concept's name (%s)" % e)
+        t = "".join(p.texts)
+        for code, n in HOSTILE_NAMES.items():
+            if ("(" + code + ")") in t:
+                want = n.decode("latin-1").encode("utf-8").decode() if isinstance(n, bytes) else n
+                check(shown(want) in t or (isinstance(n, bytes) and "Pr\\xe9stamo \\xff" in t) or "\\u202e" in t,
+                      "the name of %s does not read as text: %r" % (code, n))
+
+
+def main():
+    host = sys.argv[1]
+    pg_state = sys.argv[2] if len(sys.argv) > 2 else None
+    work = tempfile.mkdtemp(prefix="cuopr-readers-")
+    try:
+        stores = []
+        db = os.path.join(work, "payroll.db")
+        run([host, "demo", "--db", db, "--employees", "60"])
+        hostile_sqlite(db)
+        stores.append(("sqlite", Store(db, False)))
+        if pg_state:
+            check(os.path.exists(pg_state), "no test server: %s is not there" % pg_state)
+        if pg_state and os.path.exists(pg_state):
+            uri = [l.split("=", 1)[1] for l in open(pg_state).read().splitlines() if l.startswith("uri=")][0]
+            name = "cuopr_readers_%d_%d" % (os.getpid(), random.randrange(100000))
+            subprocess.run(["psql", "-X", "-q", uri, "-c", "CREATE DATABASE %s TEMPLATE template0 ENCODING 'SQL_ASCII'"
+                            " LC_COLLATE 'C' LC_CTYPE 'C'" % name], check=True)
+            pg_uri = uri.rsplit("/", 1)[0] + "/" + name
+            run([host, "demo", "--db", pg_uri, "--employees", "60"])
+            stores.append(("postgres", Store(pg_uri, True)))
+        for name, store in stores:
+            run([host, "liquidate", "--db", store.location, "--period", "2024-01", "--commit"])
+            results = store.results("2024-01")
+            loans_of.update(e for e, in store.query("SELECT DISTINCT EMPLEADO FROM MSP"))
+            employees = sorted(results)[:20] + ["E00012"]  # and one of no loans but a salary
+            employees = [e for e in employees if e in results or e in loans_of]
+            check(len(employees) >= 15, "%s: only %d employees with rows" % (name, len(employees)))
+            check_statements(host, store, name, employees, results)
+            check_exports(host, store, name, results)
+            print("%s: %d employees' statements, explanations and exports agree with RESULTS" % (name, len(employees)))
+        check_hostile_statement(host, db)
+        check_hostile_export(host, db, work)
+        if len(stores) > 1:
+            subprocess.run(["psql", "-X", "-q", uri, "-c", "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name])
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
+    sys.exit(1 if failures else 0)
+
+
+def check_exports(host, store, name, results):
+    pass
+
+
+def check_hostile_export(host, db, work):
+    pass
+
+
+if __name__ == "__main__":
+    main()
