@@ -258,12 +258,118 @@ def main():
     sys.exit(1 if failures else 0)
 
 
+def csv_tables(data):
+    """The export's CSV as {title: [rows as lists]}, a leading single quote of a text read away."""
+    tables, title = {}, None
+    for row in csv.reader(io.StringIO(data.decode("utf-8", errors="surrogateescape"), newline="")):
+        if not row:
+            title = None
+            continue
+        if title is None:
+            title = row[0]
+            tables[title] = []
+            continue
+        tables[title].append([c[1:] if c[:1] == "'" else c for c in row])
+    return tables
+
+
+def totals_of(results):
+    totals = {}
+    for loans in results.values():
+        for rows in loans.values():
+            for c, p in rows:
+                n, t = totals.get(c, (0, 0))
+                totals[c] = (n + 1, t + p)
+    return totals
+
+
 def check_exports(host, store, name, results):
-    pass
+    import openpyxl
+    work = tempfile.mkdtemp(prefix="export-")
+    try:
+        flat = sorted((e, l, c, p) for e, loans in results.items() for l, rows in loans.items() for c, p in rows)
+        totals = totals_of(results)
+        out = os.path.join(work, "e.csv")
+        run([host, "export", "--db", store.location, "--period", "2024-01", "--out", out])
+        with open(out, "rb") as f:
+            tables = csv_tables(f.read())
+        rows = tables.get("Rows of period 2024-01", [])
+        check(rows[0] == ["employee", "loan", "seq", "concept", "concept name", "amount", "payable"], "%s: CSV heads" % name)
+        got = sorted((r[0], r[1], r[3], units(r[6])) for r in rows[1:])
+        check(got == flat, "%s: the CSV's rows are not those of RESULTS" % name)
+        t = tables.get("Totals by concept of period 2024-01", [])
+        got_totals = {r[0]: (int(r[2]), units(r[3])) for r in t[1:] if r[0] != "all concepts"}
+        check(got_totals == totals, "%s: the CSV's totals %s, RESULTS %s" % (name, got_totals, totals))
+        all_row = [r for r in t if r[0] == "all concepts"]
+        check(all_row and units(all_row[0][3]) == sum(p for _, p in totals.values()), "%s: the CSV's grand total" % name)
+
+        xlsx = os.path.join(work, "e.xlsx")
+        run([host, "export", "--db", store.location, "--period", "2024-01", "--format", "xlsx", "--out", xlsx])
+        book = openpyxl.load_workbook(xlsx)
+        check(book.sheetnames == ["Rows", "Totals", "Look at"], "%s: sheets %s" % (name, book.sheetnames))
+        sheet = list(book["Rows"].iter_rows(min_row=2, values_only=True))
+        got = sorted((r[0], r[1], r[3], int(round(decimal.Decimal(repr(r[6])) * 100))) for r in sheet)
+        check(got == [(shown(e), shown(l), c, p) for e, l, c, p in flat], "%s: the workbook's rows are not those of RESULTS" % name)
+        check(all(isinstance(r[6], float) or isinstance(r[6], int) for r in sheet), "%s: a payable that is no number" % name)
+        tsheet = list(book["Totals"].iter_rows(min_row=2, values_only=True))
+        got_totals = {r[0]: (int(r[2]), int(round(decimal.Decimal(repr(r[3])) * 100))) for r in tsheet
+                      if r[0] != "all concepts"}
+        check(got_totals == totals, "%s: the workbook's totals %s, RESULTS %s" % (name, got_totals, totals))
+
+        # Beside another period: the difference of each concept's payable totals.
+        q = "2023-12"
+        store_sql = "INSERT INTO RESULTS (PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable) SELECT '%s'," \
+                    " EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor * 2, Payable * 2 FROM RESULTS WHERE PERIODO = '2024-01'" % q
+        if store.pg:
+            subprocess.run(["psql", "-X", "-q", store.location, "-c", store_sql], check=True)
+        else:
+            con = sqlite3.connect(store.location)
+            con.execute(store_sql)
+            con.commit()
+            con.close()
+        out = os.path.join(work, "c.csv")
+        run([host, "export", "--db", store.location, "--period", "2024-01", "--compare", q, "--out", out])
+        with open(out, "rb") as f:
+            t = csv_tables(f.read())["Totals by concept of period 2024-01"]
+        check(t[0][5:] == ["payable of period " + q, "difference"], "%s: compared heads %s" % (name, t[0]))
+        check(all(units(r[5]) == 2 * units(r[3]) and units(r[6]) == -units(r[3]) for r in t[1:]),
+              "%s: compared totals %s" % (name, t[1:]))
+        # Nothing is written of a period not committed; an existing file stays as it was.
+        with open(out, "rb") as f:
+            before = f.read()
+        done = subprocess.run([host, "export", "--db", store.location, "--period", "1999-01", "--out", out],
+                              capture_output=True)
+        check(done.returncode == 2 and b"no committed results of period '1999-01'" in done.stderr,
+              "%s: the export of a period not committed: %d %s" % (name, done.returncode, done.stderr))
+        with open(out, "rb") as f:
+            check(f.read() == before, "%s: a refused export changed its file" % name)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def check_hostile_export(host, db, work):
-    pass
+    import openpyxl
+    xlsx, out = os.path.join(work, "h.xlsx"), os.path.join(work, "h.csv")
+    run([host, "export", "--db", db, "--period", "2024-01", "--format", "xlsx", "--out", xlsx])
+    run([host, "export", "--db", db, "--period", "2024-01", "--out", out])
+    book = openpyxl.load_workbook(xlsx)
+    cells = [c for sheet in book for row in sheet.iter_rows() for c in row if c.value is not None]
+    check(not any(c.data_type == "f" for c in cells), "a formula in the workbook: %s" % [
+        c.value for c in cells if c.data_type == "f"])
+    texts = {c.value for c in cells if c.data_type == "s"}
+    for n in HOSTILE_NAMES.values():
+        if isinstance(n, str) and n[0] in "=+-@":
+            check(n in texts, "the name %r is not a text cell of the workbook" % n)
+    check(HOSTILE_LOAN in texts and HOSTILE_EMPLOYEE in texts, "the hostile codes are not text cells of the workbook")
+    check("Pr\\xe9stamo \\xff" in texts, "bytes of no UTF-8 are not spelt out in the workbook")
+    with open(out, "rb") as f:
+        data = f.read()
+    for line in data.split(b"\r\n"):
+        for field in next(csv.reader([line.decode("utf-8", errors="surrogateescape")]), []):
+            check(field[:1] not in ("=", "+", "@") and not (field[:1] == "-" and not re.match(r"^-[0-9.]+$", field)),
+                  "a CSV field a spreadsheet takes for a formula: %r" % field)
+    rows = csv_tables(data)["Rows of period 2024-01"]
+    check(any(r[1] == HOSTILE_LOAN for r in rows), "the hostile loan does not read back from the CSV")
 
 
 if __name__ == "__main__":
