@@ -211,12 +211,13 @@ void write_export_xlsx(const PeriodExport& e, const std::string& path) {
   }
 
   const std::string before = e.compared ? "payable of period " + cell_text(*e.compared) : std::string();
-  lxw_worksheet* totals =
-      e.compared ? book.sheet("Totals", {"concept", "concept name", "rows", "payable", "exact total", before.c_str(),
-                                         "difference"})
-                 : book.sheet("Totals", {"concept", "concept name", "rows", "payable", "exact total"});
+  lxw_worksheet* totals = e.compared
+                              ? book.sheet("Totals", {"concept", "concept name", "rows", "payable", "exact total",
+                                                      before.c_str(), "difference"})
+                              : book.sheet("Totals", {"concept", "concept name", "rows", "payable", "exact total"});
   i = 1;
-  auto total_row = [&](const std::string& code, const std::string& name, const ExportTotal& t, const ExportTotal& then) {
+  auto total_row = [&](const std::string& code, const std::string& name, const ExportTotal& t,
+                       const ExportTotal& then) {
     const lxw_row_t at = row_index(i++);
     book.text(totals, at, 0, code);
     book.text(totals, at, 1, name);

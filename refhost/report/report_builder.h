@@ -7,10 +7,12 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "refhost/report/report_explanation.h"
@@ -55,6 +57,9 @@ public:
 
   // The next loan, in loan order. Throws when a companion page cannot be written.
   void add(const ReportLoan& loan);
+  // The loans of the period compared with, and what each paid in all (minor units), by
+  // employee and loan; given before the first loan, it makes the page compare them loan by loan.
+  void compare_loans(std::map<std::pair<std::string, std::string>, std::int64_t> loans);
   // Writes the main page and the last companion page.
   void finish(const ReportFacts& facts);
 
@@ -112,6 +117,23 @@ private:
   std::vector<double> capital_;
   std::array<StandOut, kKinds> stand_out_{};
   std::vector<Amount> largest_;  // the largest amounts, largest first
+
+  // The loans compared with those of another period: new, ended, changed, each list the
+  // largest kLoansListed by size (of a change, by the difference's size), and the counts.
+  struct Change {
+    std::int64_t size, before, now;
+    std::size_t loan;  // its place in loan order; of an ended loan, none of this period
+    std::string employee, number;
+  };
+  struct ChangeList {
+    std::size_t count = 0;
+    std::vector<Change> largest;
+    void add(Change c);
+  };
+  void compare_loan(const ReportLoan& loan);
+  std::string compared_loans_html(const ReportFacts& facts) const;
+  std::optional<std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, bool>>> compared_;
+  ChangeList new_loans_, ended_loans_, changed_loans_;
 
   // The page being filled: its table rows and explanations.
   bool companion_pages_ = false;
