@@ -247,15 +247,57 @@ def main():
             check(len(employees) >= 15, "%s: only %d employees with rows" % (name, len(employees)))
             check_statements(host, store, name, employees, results)
             check_exports(host, store, name, results)
+            check_concept_names(host, store, name)
             print("%s: %d employees' statements, explanations and exports agree with RESULTS" % (name, len(employees)))
         check_hostile_statement(host, db)
         check_hostile_export(host, db, work)
+        check_codes_without_names(host, db, work)
         if len(stores) > 1:
             subprocess.run(["psql", "-X", "-q", uri, "-c", "DROP DATABASE IF EXISTS %s WITH (FORCE)" % name])
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
     sys.exit(1 if failures else 0)
+
+
+def check_concept_names(host, store, name):
+    """The report, the statement and explain name a concept by CONCEPTS with its code beside it."""
+    work = tempfile.mkdtemp(prefix="names-")
+    try:
+        page = os.path.join(work, "r.html")
+        run([host, "report", "--db", store.location, "--period", "2024-01", "--out", page])
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        check('<tr data-concept="K04"><td>Salary advance installment <span class="code">K04</span></td>' in text,
+              "%s: the report's totals do not name K04" % name)
+        statement = run([host, "statement", "--db", store.location, "--period", "2024-01", "--employee",
+                         "E00004"]).decode()
+        check("  Salary advance installment (K04): " in statement, "%s: the statement does not name K04" % name)
+        explained = run([host, "explain", "--db", store.location, "--period", "2024-01", "--employee", "E00004"]).decode()
+        check("Capital (K04, Salary advance installment)" in explained, "%s: explain does not name K04" % name)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def check_codes_without_names(host, db, work):
+    """A code that CONCEPTS does not name shows its code; so does every code of a database of
+    an earlier host, which has no CONCEPTS at all."""
+    con = sqlite3.connect(db)
+    con.execute("DELETE FROM CONCEPTS WHERE CONCEPTO = 'A03'")
+    con.commit()
+    statement = run([host, "statement", "--db", db, "--period", "2024-01", "--employee", "E00003"]).decode()
+    check("\n  A03: " in statement and "(K03)" in statement, "a code without a name: %s" % statement)
+    con.execute("DROP TABLE CONCEPTS")
+    con.commit()
+    con.close()
+    statement = run([host, "statement", "--db", db, "--period", "2024-01", "--employee", "E00003"]).decode()
+    check("\n  K03: " in statement and "(K03)" not in statement, "no CONCEPTS: %s" % statement)
+    run([host, "report", "--db", db, "--period", "2024-01", "--out", os.path.join(work, "old.html")])
+    out = os.path.join(work, "old.csv")
+    run([host, "export", "--db", db, "--period", "2024-01", "--out", out])
+    with open(out, "rb") as f:
+        rows = csv_tables(f.read())["Rows of period 2024-01"]
+    check(all(r[4] == "" for r in rows[1:]), "no CONCEPTS, yet the export names a concept")
 
 
 def csv_tables(data):
