@@ -9,7 +9,7 @@ packages=("$@")
 if [ "${#packages[@]}" -eq 0 ]; then
   packages=(cmake g++ make python3 bc libsqlite3-dev sqlite3 libpq-dev postgresql nlohmann-json3-dev libcli11-dev
             libgtest-dev libbenchmark-dev valgrind clang-14 libclang-rt-14-dev clang-format binutils pkgconf gcc-multilib
-            chromium fonts-dejavu-core)
+            chromium fonts-dejavu-core libxlsxwriter-dev python3-openpyxl)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 
 #include "refhost/commands/exit_status.h"
 #include "refhost/commands/exit_status_of.h"
+#include "refhost/explain/employee_words.h"
 #include "refhost/explain/loan_explanation.h"
 #include "refhost/outputs/loan_explanations.h"
 #include "refhost/run/checked_payroll.h"
@@ -18,6 +19,7 @@
 #include "refhost/session/module_loader.h"
 #include "refhost/terminal/voice.h"
 #include "refhost/text/number_literal.h"
+#include "refhost/text/shown_text.h"
 #include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
@@ -66,6 +68,18 @@ bool said_non_finite_rows(const Payroll& payroll, const std::vector<LoanResult>&
   return any;
 }
 
+// The loan's amounts of this call and why, as the employee's statement says them.
+std::string employee_explanation_text(const Payroll& payroll, const LoanExplanation& e) {
+  std::vector<PaidRow> rows;
+  for (const auto& row : e.rows) rows.push_back({row.concept_code, row.payable});
+  const NoteIndex notes(e.notes);
+  const int decimals = payroll.money.decimals;
+  const EmployeeLoan loan = employee_loan(&notes, rows, payroll.concept_names, decimals);
+  std::string out = "Loan " + shown_message(e.loan) + " of employee " + shown_message(e.employee) + ", period " +
+                    shown_message(payroll.period.id) + "\n";
+  return out + employee_loan_text(loan, decimals, "  ");
+}
+
 int run(const ExplainOptions& o) {
   ModuleEntry entry = nullptr;
   try {
@@ -96,6 +110,7 @@ int run(const ExplainOptions& o) {
     store = open_run_store(check);
     if (!store || !read_checked_payroll(check, *store, payroll, left_out)) return kExitBadInput;
     payroll.money = store->read_money_settings();
+    payroll.concept_names = store->read_concept_names();
   } catch (const StoreUnopenable& e) {
     say(e.what());
     return kExitUsage;
@@ -120,8 +135,11 @@ int run(const ExplainOptions& o) {
     const StoreAddress address = store->shared_address();
     // The explanation is made in the worker: only its text comes back, not the loan's notes.
     const bool json = o.format == ExplanationFormat::json;
-    const LoanProduct explanation = [json, &payroll](const std::string&, const Loan& loan, const LoanResult& result) {
+    const bool for_employee = o.reader == ExplanationReader::employee;
+    const LoanProduct explanation = [json, for_employee, &payroll](const std::string&, const Loan& loan,
+                                                                   const LoanResult& result) {
       const LoanExplanation e = explanation_of_loan(payroll, loan, result);
+      if (for_employee) return employee_explanation_text(payroll, e);
       return json ? explanation_line(e) : explanation_text(e);
     };
     end = run_in_workers(payroll, entry, address, RunKeeps{.notes = false, .products = {explanation}}, 1, results);

@@ -12,6 +12,8 @@
 namespace cuopr::refhost {
 
 enum class ExplanationFormat { text, json };
+// Who reads it: the developer (every value and rule, by field name) or the employee (plain words).
+enum class ExplanationReader { developer, employee };
 
 struct ExplainOptions {
   std::string location;  // the database: an SQLite file, or a postgresql:// URI
@@ -19,6 +21,7 @@ struct ExplainOptions {
   std::string employee;
   std::optional<std::string> loan;  // none: every loan of the employee
   ExplanationFormat format = ExplanationFormat::text;
+  ExplanationReader reader = ExplanationReader::developer;
   SqlErrorAnswer on_sql_error = SqlErrorAnswer::end;
   std::string module_path;  // empty: next to the program
 };

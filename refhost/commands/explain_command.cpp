@@ -10,6 +10,7 @@
 #include "refhost/cases/run_case.h"
 #include "refhost/commands/case_file_input.h"
 #include "refhost/commands/commands.h"
+#include "refhost/commands/exit_status.h"
 #include "refhost/commands/explain.h"
 #include "refhost/commands/option_checks.h"
 #include "refhost/text/shown_text.h"
@@ -108,12 +109,21 @@ void add_explain_commands(CLI::App& app, int& status) {
   cmd->add_option("--loan", *loan, "The loan (MSP.N_PRESTAMO); every loan of the employee when not given");
   add_choice(cmd, "--format", o->format, kFormats, "text for a person, or json: one object per loan, one per line")
       ->default_str("text");
+  add_choice(cmd, "--for", o->reader,
+             {{"developer", ExplanationReader::developer}, {"employee", ExplanationReader::employee}},
+             "developer: every value and rule by its field's name; employee: the amounts paid and why, in plain words")
+      ->default_str("developer");
   add_choice(cmd, "--on-sql-error", o->on_sql_error, {{"end", SqlErrorAnswer::end}, {"go-on", SqlErrorAnswer::go_on}},
              "The answer at a stop prompt when there is no terminal to ask: end or go-on")
       ->default_str("end");
   cmd->add_option("--module", o->module_path, "The module's shared library (default: beside libcuoprhost.so)");
   cmd->callback([o, loan, cmd, &status] {
     if (cmd->count("--loan") > 0) o->loan = *loan;
+    if (o->reader == ExplanationReader::employee && o->format == ExplanationFormat::json) {
+      std::cerr << "cuopr-host explain: --for employee is text for a person: give no --format json with it\n";
+      status = kExitUsage;
+      return;
+    }
     status = explain(*o);
   });
 

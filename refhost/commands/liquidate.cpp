@@ -156,6 +156,7 @@ StepEnd open_and_check_the_payroll(const LiquidationOptions& o, RunState& r) {
   try {
     if (!r.store || !read_checked_payroll(source_of(o), *r.store, r.payroll, r.left_out)) return kExitBadInput;
     r.payroll.money = r.store->read_money_settings();
+    r.payroll.concept_names = r.store->read_concept_names();
   } catch (const StoreLocked&) {
     throw;
   } catch (const StoreGaveUp&) {

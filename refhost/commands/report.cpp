@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "host/host_records.h"
@@ -160,6 +163,20 @@ std::map<std::string, ConceptSum> stored_totals(Store& store, const std::string&
     t.total += row.amount;
   }
   return totals;
+}
+
+// What each loan of the period paid in all, in minor units, by employee and loan.
+std::map<std::pair<std::string, std::string>, std::int64_t> stored_loan_payables(Store& store,
+                                                                                 const std::string& period) {
+  std::map<std::pair<std::string, std::string>, std::int64_t> loans;
+  const auto rows = store.read_stored_rows(period);
+  StoredRow row;
+  while (rows->next(row)) {
+    std::int64_t& paid = loans[{row.employee, row.loan}];
+    if (__builtin_add_overflow(paid, row.payable, &paid))
+      throw std::overflow_error("a loan's payable total is beyond a 64-bit whole number of minor units");
+  }
+  return loans;
 }
 
 bool has_results(const std::vector<std::string>& periods, const std::string& period) {
@@ -395,10 +412,12 @@ int run(const PeriodReportOptions& o) {
   read_todays_loans(o, r);
 
   r.payroll.money = r.store->read_money_settings();
+  r.payroll.concept_names = r.store->read_concept_names();
   std::vector<std::string> notes;
   ReportFiles files(o.out_path, notes);
   for (const auto& note : notes) say(note);
-  ReportBuilder builder(files, r.payroll.money.decimals);
+  ReportBuilder builder(files, r.payroll.money.decimals, r.payroll.concept_names);
+  if (o.compare) builder.compare_loans(stored_loan_payables(*r.store, *o.compare));
   std::size_t differing = 0;
   if (const StepEnd end = write_the_pages(o, r, files, builder, differing)) return *end;
   if (const StepEnd end = put_the_pages_in_place(files)) return *end;

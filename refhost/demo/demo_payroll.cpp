@@ -25,14 +25,19 @@ struct ConceptSetRow {
   const char* charge;
   double charge_minimum;
   const char* prefix;  // of the loan numbers
+  const char* loan;    // the kind of loan, as CONCEPTS names its concepts
+  const char* charge_name;
 };
 constexpr ConceptSetRow kConceptSets[] = {
-    {"PERS", "K01", "I01", 0.0, "A01", 1000.0, "PER"},  // personal loans: normal interest, insurance charge
-    {"VIVI", "K02", "I02", 0.0, "", 0.0, "VIV"},        // housing: share of salary, elapsed-days interest inside it
-    {"VEHI", "K03", "I03", 0.0, "A03", 5000.0, "VEH"},  // vehicles: class V, the system's interest method
-    {"ANTI", "K04", "I04", 0.0, "", 0.0, "ANT"},        // salary advances: class P
-    {"CONS", "K05", "", 0.0, "", 0.0, "CON"},           // purchases: share of salary, no interest
-    {"EDUC", "K06", "I06", 0.0, "", 0.0, "EDU"},        // education: elapsed days, traced
+    // personal loans: normal interest, insurance charge
+    {"PERS", "K01", "I01", 0.0, "A01", 1000.0, "PER", "Personal loan", "Personal loan insurance"},
+    // housing: share of salary, elapsed-days interest inside it
+    {"VIVI", "K02", "I02", 0.0, "", 0.0, "VIV", "Housing loan", ""},
+    // vehicles: class V, the system's interest method
+    {"VEHI", "K03", "I03", 0.0, "A03", 5000.0, "VEH", "Vehicle loan", "Vehicle loan charge"},
+    {"ANTI", "K04", "I04", 0.0, "", 0.0, "ANT", "Salary advance", ""},   // class P
+    {"CONS", "K05", "", 0.0, "", 0.0, "CON", "Purchase on credit", ""},  // share of salary, no interest
+    {"EDUC", "K06", "I06", 0.0, "", 0.0, "EDU", "Education loan", ""},   // elapsed days, traced
 };
 
 struct Variable {
@@ -144,6 +149,18 @@ void insert_fixed_tables(StoreLoad& load) {
                         C::of_text(c.interest), C::of_amount(c.balance_adjustment),
                         C::of_text(c.charge),   C::of_amount(c.charge_minimum)};
     load.add_row(sets, set);
+  }
+  const std::size_t concepts = load.table("CONCEPTS", {"CONCEPTO", "NOMBRE", "TIPO"});
+  for (const auto& c : kConceptSets) {
+    const std::string loan = c.loan;
+    const std::string named[][3] = {{c.capital, loan + " installment", "capital"},
+                                    {c.interest, loan + " interest", "interest"},
+                                    {c.charge, c.charge_name, "charge"}};
+    for (const auto& n : named) {
+      if (n[0].empty()) continue;
+      const Cell concept_row[] = {C::of_text(n[0]), C::of_text(n[1]), C::of_text(n[2])};
+      load.add_row(concepts, concept_row);
+    }
   }
   const std::size_t variables = load.table("VARIABLES", {"CONCEPTO", "NOMBRE", "VALOR"});
   for (const auto& v : kVariables) {

@@ -16,6 +16,7 @@
 #include "cuopr/host_api.h"
 #include "refhost/session/module_note.h"
 #include "refhost/session/queue_row.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 
@@ -43,6 +44,9 @@ struct LoanExplanation {
   // None for a case: the explanation then holds the module's exact amounts alone.
   std::optional<int> decimals;
   std::vector<std::string> look;
+  // Of a loan of a database: the names of the concepts (CONCEPTS), which the text gives beside
+  // each section's concept code; none for a case. Must outlive the explanation.
+  const ConceptNames* concept_names = nullptr;
 };
 
 // "329.19 (exact 329.19000000000005)", "57.00", or the exact amount alone without decimals.

@@ -24,6 +24,7 @@ LoanExplanation explanation_of_loan(const Payroll& payroll, const Loan& loan, co
   paid.salary_base = result.salary_base;
   e.look = look_sentences(look_at_loan(loan, payroll, paid), payroll.money);
   e.notes = result.notes;
+  e.concept_names = &payroll.concept_names;
   e.unreadable_notes = result.unreadable_notes;
   return e;
 }

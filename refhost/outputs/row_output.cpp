@@ -3,34 +3,13 @@
 #include <charconv>
 #include <cmath>
 
+#include "refhost/outputs/csv_field.h"
 #include "refhost/text/json_text.h"
 #include "refhost/text/minor_units.h"
 #include "refhost/text/number_text.h"
 
 namespace cuopr::refhost {
 namespace {
-
-// A CSV text field, quoted when it holds a comma, a quote, a line break or blanks at either end.
-// A text that a spreadsheet would take for a formula (its first character '=', '+', '-', '@',
-// a tab or a carriage return) is written quoted with a single quote before it, so that it shows
-// as the text it is; a text that starts with a single quote gets one more, so that reading one
-// leading quote away gives every text back.
-void append_csv_field(std::string& out, std::string_view text) {
-  const bool formula_like = !text.empty() && std::string_view("=+-@\t\r'").find(text.front()) != std::string_view::npos;
-  bool quote = formula_like || (!text.empty() && (text.front() == ' ' || text.back() == ' '));
-  for (const char c : text) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
-  if (!quote) {
-    out.append(text);
-    return;
-  }
-  out.push_back('"');
-  if (formula_like) out.push_back('\'');
-  for (const char c : text) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
-}
 
 // The shortest text that reads back to the same double ("inf", "-inf", "nan" where not finite).
 void append_amount(std::string& out, double amount) { append_number(out, amount, kRowSpelling); }

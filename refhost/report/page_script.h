@@ -1,9 +1,9 @@
 // The script of every report page, inline and small; the page reads fully without it. It
-// filters the table of loans by employee or loan (from the URL's fragment, applied on load
-// and when it changes, or typed into the box, which writes the fragment), sorts the table by
-// a column, opens the explanation that a link asks for, and on a page whose loans are on
-// companion pages takes a filter by employee to the page that holds the employee. It reads
-// database texts only from attributes and text nodes, and writes them only as text.
+// filters the table of loans, the lists and the explanations by employee or loan (from the URL's fragment, applied on
+// load and when it changes, or typed into the box, which writes the fragment), sorts the table by a column, opens the
+// explanation that a link asks for, and on a page whose loans are on companion pages takes a filter by employee to the
+// page that holds the employee. It reads database texts only from attributes and text nodes, and writes them only as
+// text.
 #pragma once
 
 namespace cuopr::refhost {
@@ -49,7 +49,7 @@ inline constexpr const char* kPageScript = R"JS(
       rows[i].hidden = !keeps(rows[i], f, text);
       if (!rows[i].hidden) n++;
     }
-    var why = document.querySelectorAll('details.why');
+    var why = document.querySelectorAll('details.why, table.list tbody tr');
     for (i = 0; i < why.length; i++) why[i].hidden = !keeps(why[i], f, text);
     if (shown) shown.textContent = grouped(n) + ' of ' + grouped(rows.length) + ' rows shown';
   }
@@ -100,9 +100,9 @@ inline constexpr const char* kPageScript = R"JS(
           rows.sort(function (a, b) {
             var x = a.cells[column], y = b.cells[column];
             var p = numeric ? amount(x) : x.textContent, q = numeric ? amount(y) : y.textContent;
-            d = p < q ? -1 : p > q ? 1 : 0;
-            if (d === 0) d = a.getAttribute('data-order') - b.getAttribute('data-order');
-            return up ? d : -d;
+            var d = p < q ? -1 : p > q ? 1 : 0;
+            // Ties stay in loan order both ways.
+            return (up ? d : -d) || a.getAttribute('data-order') - b.getAttribute('data-order');
           });
           up = !up;
           rows.forEach(function (r) { body.appendChild(r); });

@@ -40,20 +40,29 @@ svg .label { text-anchor: end; font-family: "DejaVu Sans Mono", monospace; }
 svg .count, svg .edge { font-size: 10px; }
 svg .count { text-anchor: middle; }
 svg .axis { stroke: var(--muted); }
-.legend span { display: inline-block; width: .9em; height: .9em; margin: 0 .3em 0 .8em; vertical-align: -.1em; }
-.legend .now { background: var(--now); }
-.legend .before { background: var(--before); }
+span.swatch { display: inline-block; width: .9em; height: .9em; margin: 0 .3em 0 .8em; vertical-align: -.1em; }
+.swatch.now { background: var(--now); }
+.swatch.before { background: var(--before); }
 details.why { border-bottom: 1px solid var(--line); padding: .2em 0; }
 details.why summary { cursor: pointer; }
 details.why ol { margin: .3em 0 .6em; padding-left: 1.6em; }
 footer { margin-top: 2em; color: var(--muted); font-size: .85em; }
-@media (max-width: 600px) { body { font-size: 14px; padding: 8px; } th, td { padding: .2em .35em; } }
+/* On a phone a chart keeps a width at which its labels read (some 10 px), and scrolls sideways. */
+@media (max-width: 600px) { body { font-size: 14px; padding: 8px; } th, td { padding: .2em .35em; }
+  .chart-box { overflow-x: auto; } svg.chart { min-width: 620px; } }
+.print-choice { color: var(--muted); font-size: .9em; }
 @media print {
   .controls, th button::after { display: none; }
   body { max-width: none; padding: 0; font-size: 11pt; }
   a { color: inherit; text-decoration: none; }
   h2 { break-after: avoid; }
   tr { break-inside: avoid; }
+  /* The summary, the charts and the lists; the table of every loan and the explanations only
+     when the box above them is ticked. */
+  .print-choice, a.why { display: none; }
+  body:has(#print-every-loan:not(:checked)) #every-loan, body:has(#print-every-loan:not(:checked)) #explanations {
+    display: none; }
+  svg.chart { max-width: 16cm; break-inside: avoid; }
 }
 )CSS";
 

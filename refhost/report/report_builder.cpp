@@ -44,6 +44,15 @@ std::string difference_cell(double exact_total, std::int64_t payable, int decima
   return "<td class=\"num\">" + amount_exact(difference) + "</td>";
 }
 
+// The attributes by which the page's filter keeps or hides a row of a list (not of the table).
+std::string list_keys(std::string_view employee, std::string_view number) {
+  std::string keys = " class=\"listed\" data-employee=\"";
+  append_code_html(keys, employee);
+  keys += "\" data-loan=\"";
+  append_code_html(keys, number);
+  return keys + "\"";
+}
+
 std::string count_cell(std::size_t count) { return "<td class=\"num\">" + count_shown(count) + "</td>"; }
 
 // "#employee=E01&amp;loan=L-7": the filter that shows one loan's rows, in an attribute.
@@ -94,6 +103,22 @@ std::string ReportBuilder::payable_cell(const QueueRow& row) const {
   return cell + "</td>";
 }
 
+// The concept as a person reads it: its name, its code beside it; the code alone without a name.
+std::string ReportBuilder::concept_html(const std::string& code) const {
+  const std::string name = concept_name_or_code(names_, code);
+  if (name == code) return code_html(code);
+  return text_html(shown_code(name)) + " " + code_html(code);
+}
+
+// The concept's name on hover of a cell that shows its code.
+std::string ReportBuilder::concept_title(const std::string& code) const {
+  const std::string name = concept_name_or_code(names_, code);
+  if (name == code) return {};
+  std::string out = " title=\"";
+  append_html(out, shown_code(name));
+  return out + "\"";
+}
+
 std::string ReportBuilder::rows_text_html(const std::vector<QueueRow>& rows) const {
   if (rows.empty()) return "no row";
   std::string out;
@@ -120,6 +145,40 @@ void ReportBuilder::note_amount(const ReportLoan& loan, const QueueRow& row) {
                                    [](double amount, const Amount& b) { return amount > b.amount; });
   largest_.insert(at, std::move(a));
   if (largest_.size() > kLargestAmounts) largest_.pop_back();
+}
+
+void ReportBuilder::compare_loans(std::map<std::pair<std::string, std::string>, std::int64_t> loans) {
+  compared_.emplace();
+  for (auto& [key, payable] : loans) compared_->emplace(key, std::make_pair(payable, false));
+}
+
+void ReportBuilder::ChangeList::add(Change c) {
+  ++count;
+  // Largest first; of equal sizes the earlier loan (ended loans in the order of their codes).
+  if (largest.size() == kLoansListed && !(c.size > largest.back().size)) return;
+  const auto at = std::upper_bound(largest.begin(), largest.end(), c.size,
+                                   [](std::int64_t size, const Change& b) { return size > b.size; });
+  largest.insert(at, std::move(c));
+  if (largest.size() > kLoansListed) largest.pop_back();
+}
+
+void ReportBuilder::compare_loan(const ReportLoan& loan) {
+  std::int64_t now = 0;
+  for (const auto& row : *loan.rows) now = plus(now, row.payable);
+  const auto found = compared_->find({std::string(loan.employee), std::string(loan.number)});
+  if (found == compared_->end()) {
+    if (!loan.rows->empty())
+      new_loans_.add({now < 0 ? -now : now, 0, now, loans_, std::string(loan.employee), std::string(loan.number)});
+    return;
+  }
+  found->second.second = true;
+  const std::int64_t before = found->second.first;
+  if (before == now) return;
+  std::int64_t difference = 0;
+  if (__builtin_sub_overflow(now, before, &difference))
+    throw std::overflow_error("a difference of payable amounts is beyond a 64-bit whole number of minor units");
+  changed_loans_.add({difference < 0 ? -difference : difference, before, now, loans_, std::string(loan.employee),
+                      std::string(loan.number)});
 }
 
 void ReportBuilder::add(const ReportLoan& loan) {
@@ -169,6 +228,7 @@ void ReportBuilder::add(const ReportLoan& loan) {
   if (loan.finding == LoanFinding::differs_from_run && loan.run_rows != nullptr)
     note(differs, loan, "committed: " + rows_text_html(rows) + "; run now: " + rows_text_html(*loan.run_rows));
 
+  if (compared_) compare_loan(loan);
   add_table_rows(loan);
   ++loans_;
 }
@@ -194,8 +254,8 @@ void ReportBuilder::add_table_rows(const ReportLoan& loan) {
   };
   if (loan.rows->empty()) page_table_ += row_start() + "<td class=\"none\">no row</td><td class=\"num\"></td></tr>\n";
   for (const auto& row : *loan.rows)
-    page_table_ += row_start() + "<td class=\"code\">" + text_html(shown_code(row.concept_code)) + "</td>" +
-                   payable_cell(row) + "</tr>\n";
+    page_table_ += row_start() + "<td class=\"code\"" + concept_title(row.concept_code) + ">" +
+                   text_html(shown_code(row.concept_code)) + "</td>" + payable_cell(row) + "</tr>\n";
 
   if (loan.explanation == nullptr) return;
   page_why_ += "<details class=\"why\" id=\"" + id + "\"" + keys + "><summary>" + code_html(loan.employee) + " · " +
@@ -245,6 +305,11 @@ std::string ReportBuilder::loan_link(std::size_t loan, std::string_view employee
 
 void ReportBuilder::finish(const ReportFacts& facts) {
   if (companion_pages_) write_page();
+  if (compared_)
+    for (const auto& [key, value] : *compared_)
+      if (!value.second)
+        ended_loans_.add(
+            {value.first < 0 ? -value.first : value.first, value.first, 0, SIZE_MAX, key.first, key.second});
   files_.main().write(main_page(facts));
 }
 
@@ -343,7 +408,7 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
     all.payable = plus(all.payable, sum.payable);
     out += "<tr data-concept=\"";
     append_code_html(out, code);
-    out += "\"><td>" + code_html(code) + "</td>" + count_cell(sum.rows) +
+    out += "\"><td>" + concept_html(code) + "</td>" + count_cell(sum.rows) +
            payable_total_cell(sum.payable, decimals_, sum.total) + exact_cell(sum.total) +
            difference_cell(sum.total, sum.payable, decimals_) + count_cell(sum.rows_to_pay);
     ConceptBar bar{code, sum.total, std::nullopt};
@@ -364,9 +429,10 @@ std::string ReportBuilder::totals_html(const ReportFacts& f) const {
   if (f.compared) out += amount_cell(all_before.total) + amount_cell(all.total - all_before.total);
   out += "</tr></tfoot></table></div>\n";
   if (f.compared)
-    out += "<p class=\"legend\"><span class=\"now\"></span>period " + code_html(f.period.id) +
-           "<span class=\"before\"></span>period " + code_html(f.compared->id) + "</p>\n";
-  out += totals_chart(bars, f.compared ? std::optional<std::string>(f.compared->id) : std::nullopt);
+    out += "<p class=\"legend\"><span class=\"swatch now\"></span>period " + code_html(f.period.id) +
+           "<span class=\"swatch before\"></span>period " + code_html(f.compared->id) + "</p>\n";
+  out += "<div class=\"chart-box\">" +
+         totals_chart(bars, f.compared ? std::optional<std::string>(f.compared->id) : std::nullopt) + "</div>\n";
   return out + "</section>\n";
 }
 
@@ -381,8 +447,9 @@ std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
     out += "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>" +
            std::string(what) + "</th></tr></thead><tbody>\n";
     for (const auto& l : s.first)
-      out += "<tr><td>" + code_html(l.employee) + "</td><td><a href=\"" + loan_link(l.loan, l.employee, l.number) +
-             "\">" + code_html(l.number) + "</a></td><td>" + l.detail_html + "</td></tr>\n";
+      out += "<tr" + list_keys(l.employee, l.number) + "><td>" + code_html(l.employee) + "</td><td><a href=\"" +
+             loan_link(l.loan, l.employee, l.number) + "\">" + code_html(l.number) + "</a></td><td>" + l.detail_html +
+             "</td></tr>\n";
     out += "</tbody></table></div>\n";
     if (s.count > s.first.size())
       out += "<p class=\"note\">The first " + count_shown(s.first.size()) + " are listed; " +
@@ -413,10 +480,58 @@ std::string ReportBuilder::stand_out_html(const ReportFacts& f) const {
       "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th><th>Concept</th>"
       "<th class=\"num\">Amount</th></tr></thead><tbody>\n";
   for (const auto& a : largest_)
-    out += "<tr><td>" + code_html(a.employee) + "</td><td><a href=\"" + loan_link(a.loan, a.employee, a.number) +
-           "\">" + code_html(a.number) + "</a></td><td>" + code_html(a.concept_code) + "</td>" + amount_cell(a.amount) +
-           "</tr>\n";
+    out += "<tr" + list_keys(a.employee, a.number) + "><td>" + code_html(a.employee) + "</td><td><a href=\"" +
+           loan_link(a.loan, a.employee, a.number) + "\">" + code_html(a.number) + "</a></td><td>" +
+           concept_html(a.concept_code) + "</td>" + amount_cell(a.amount) + "</tr>\n";
   return out + "</tbody></table></div></section>\n";
+}
+
+std::string ReportBuilder::compared_loans_html(const ReportFacts& f) const {
+  if (!compared_ || !f.compared) return {};
+  std::string out = "<section id=\"compared-loans\"><h2>Loans beside period " + code_html(f.compared->id) +
+                    "</h2>\n<p>What each loan paid in all, in this period and in period " + code_html(f.compared->id) +
+                    ", from RESULTS; each list is sorted by size, the largest first.</p>\n";
+  auto list = [&](const ChangeList& l, const char* id, const char* title, bool both) {
+    out += "<h3 id=\"" + std::string(id) + "\">" + title + " <span class=\"muted\">(" +
+           plural(l.count, "loan", "loans") + ")</span></h3>\n";
+    if (l.count == 0) return;
+    out += "<div class=\"scroll\"><table class=\"list\"><thead><tr><th>Employee</th><th>Loan</th>";
+    if (both)
+      out += "<th class=\"num\">Period " + code_html(f.compared->id) +
+             "</th><th class=\"num\">This period</th>"
+             "<th class=\"num\">Difference</th>";
+    else
+      out += "<th class=\"num\">Paid</th>";
+    out += "</tr></thead><tbody>\n";
+    for (const auto& c : l.largest) {
+      out += "<tr" + list_keys(c.employee, c.number) + "><td>" + code_html(c.employee) + "</td><td>";
+      if (c.loan != SIZE_MAX)
+        out += "<a href=\"" + loan_link(c.loan, c.employee, c.number) + "\">" + code_html(c.number) + "</a>";
+      else
+        out += code_html(c.number);
+      out += "</td>";
+      auto paid = [&](std::int64_t units) {
+        out += "<td class=\"num\" data-value=\"" + minor_units_text(units, decimals_) + "\">" +
+               minor_units_shown(units, decimals_) + "</td>";
+      };
+      if (both) {
+        paid(c.before);
+        paid(c.now);
+        paid(c.now - c.before);
+      } else {
+        paid(c.loan == SIZE_MAX ? c.before : c.now);
+      }
+      out += "</tr>\n";
+    }
+    out += "</tbody></table></div>\n";
+    if (l.count > l.largest.size())
+      out += "<p class=\"note\">The largest " + count_shown(l.largest.size()) + " are listed; " +
+             count_shown(l.count - l.largest.size()) + " more are not.</p>\n";
+  };
+  list(new_loans_, "new-loans", "New loans: rows in this period, none in the other", false);
+  list(ended_loans_, "ended-loans", "Loans that ended: rows in the other period, none in this one", false);
+  list(changed_loans_, "changed-loans", "Loans whose amounts changed", true);
+  return out + "</section>\n";
 }
 
 std::string ReportBuilder::data_json(const ReportFacts& f) const {
@@ -461,9 +576,13 @@ std::string ReportBuilder::main_page(const ReportFacts& f) const {
       out += "<p>No capital installment was posted.</p>\n";
     } else {
       out += "<p>" + plural(capital_.size(), "capital installment", "capital installments") +
-             ", by amount, in bins of " + amount_shown(h.step) + ".</p>\n" + histogram_chart(h);
+             ", by amount, in bins of " + amount_shown(h.step) + ".</p>\n<div class=\"chart-box\">" +
+             histogram_chart(h) + "</div>\n";
     }
-    out += "</section>\n" + stand_out_html(f);
+    out += "</section>\n" + stand_out_html(f) + compared_loans_html(f);
+    out +=
+        "<p class=\"print-choice\"><label><input type=\"checkbox\" id=\"print-every-loan\"> Print the table of "
+        "every loan and the explanations too</label> (printing gives the summary, the charts and the lists)</p>\n";
     out += "<section id=\"every-loan\"><h2>Every loan</h2>\n";
     if (!companion_pages_) {
       out += table_html(page_table_) + "</section>\n";

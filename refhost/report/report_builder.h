@@ -7,16 +7,19 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "refhost/report/report_explanation.h"
 #include "refhost/report/report_facts.h"
 #include "refhost/report/report_files.h"
 #include "refhost/session/queue_row.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 
@@ -48,10 +51,15 @@ struct ReportLoan {
 class ReportBuilder {
 public:
   // `decimals`: of the minor unit that the rows' payable amounts are in.
-  ReportBuilder(ReportFiles& files, int decimals) : files_(files), decimals_(decimals) {}
+  // `names`: of the concepts, shown beside their codes; must outlive the builder.
+  ReportBuilder(ReportFiles& files, int decimals, const ConceptNames& names)
+      : files_(files), decimals_(decimals), names_(names) {}
 
   // The next loan, in loan order. Throws when a companion page cannot be written.
   void add(const ReportLoan& loan);
+  // The loans of the period compared with, and what each paid in all (minor units), by
+  // employee and loan; given before the first loan, it makes the page compare them loan by loan.
+  void compare_loans(std::map<std::pair<std::string, std::string>, std::int64_t> loans);
   // Writes the main page and the last companion page.
   void finish(const ReportFacts& facts);
 
@@ -78,6 +86,8 @@ private:
     std::string first_employee, last_employee;
   };
 
+  std::string concept_html(const std::string& code) const;
+  std::string concept_title(const std::string& code) const;
   void note(Kind kind, const ReportLoan& loan, std::string detail_html);
   void note_amount(const ReportLoan& loan, const QueueRow& row);
   void add_table_rows(const ReportLoan& loan);
@@ -99,6 +109,7 @@ private:
 
   ReportFiles& files_;
   int decimals_;
+  const ConceptNames& names_;
   std::size_t loans_ = 0;
   std::size_t rows_ = 0;
   std::size_t explained_ = 0;  // loans with an explanation
@@ -106,6 +117,23 @@ private:
   std::vector<double> capital_;
   std::array<StandOut, kKinds> stand_out_{};
   std::vector<Amount> largest_;  // the largest amounts, largest first
+
+  // The loans compared with those of another period: new, ended, changed, each list the
+  // largest kLoansListed by size (of a change, by the difference's size), and the counts.
+  struct Change {
+    std::int64_t size, before, now;
+    std::size_t loan;  // its place in loan order; of an ended loan, none of this period
+    std::string employee, number;
+  };
+  struct ChangeList {
+    std::size_t count = 0;
+    std::vector<Change> largest;
+    void add(Change c);
+  };
+  void compare_loan(const ReportLoan& loan);
+  std::string compared_loans_html(const ReportFacts& facts) const;
+  std::optional<std::map<std::pair<std::string, std::string>, std::pair<std::int64_t, bool>>> compared_;
+  ChangeList new_loans_, ended_loans_, changed_loans_;
 
   // The page being filled: its table rows and explanations.
   bool companion_pages_ = false;

@@ -28,7 +28,10 @@ ReportFacts facts_of_run(const Payroll& payroll) {
 
 RunReport::RunReport(const std::string& path, const Payroll& payroll, ReportFacts facts,
                      std::vector<std::string>& notes)
-    : payroll_(payroll), facts_(std::move(facts)), files_(path, notes), builder_(files_, payroll.money.decimals) {
+    : payroll_(payroll),
+      facts_(std::move(facts)),
+      files_(path, notes),
+      builder_(files_, payroll.money.decimals, payroll.concept_names) {
   for (const auto& set : payroll.concept_sets) {
     const CmpRecord cmp{{const_cast<std::uint8_t*>(set.cmp.data()), CUOPR_CMP_SIZE}};
     capital_concepts_.emplace_back(cmp.CPTO_K());

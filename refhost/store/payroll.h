@@ -11,6 +11,7 @@
 
 #include "cuopr/host_api.h"
 #include "refhost/store/money_settings.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 
@@ -38,8 +39,9 @@ struct Period {
 struct Payroll {
   Period period;
   std::vector<ConceptSet> concept_sets;
-  std::vector<Loan> loans;  // in the order EMPLEADO, N_PRESTAMO
-  MoneySettings money;      // HOST_SETTINGS: the minor unit that the rows are paid in
+  std::vector<Loan> loans;     // in the order EMPLEADO, N_PRESTAMO
+  MoneySettings money;         // HOST_SETTINGS: the minor unit that the rows are paid in
+  ConceptNames concept_names;  // CONCEPTS: what a person reads for a concept's code
 };
 
 // "EMPLEADO 'E01', N_PRESTAMO 'L-7'": how messages name a loan.

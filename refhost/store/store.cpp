@@ -57,7 +57,7 @@ VerifyWords verify_words(std::string_view location) {
 
 bool added_by_later_hosts(std::string_view table, std::string_view column) {
   if (column.empty())
-    return table == "HOST_SETTINGS" ||
+    return table == "HOST_SETTINGS" || table == "CONCEPTS" ||
            std::find(std::begin(kRunRecordTables), std::end(kRunRecordTables), table) != std::end(kRunRecordTables);
   return (table == "RESULTS" && column == "Payable") || (table == "LIQUIDATION_RUNS" && column == "Decimals") ||
          (table == "LIQUIDATION_TOTALS" && column == "Payable");

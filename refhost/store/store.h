@@ -25,6 +25,7 @@
 #include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
 #include "refhost/store/run_record.h"
+#include "refhost/text/concept_names.h"
 
 namespace cuopr::refhost {
 
@@ -251,6 +252,8 @@ public:
   // The settings of money in HOST_SETTINGS; the defaults when the store has no such table.
   // Throws std::runtime_error for a value that is no setting (the message names it).
   virtual MoneySettings read_money_settings() = 0;
+  // The names of the concepts in CONCEPTS, by code; none when the store has no such table.
+  virtual ConceptNames read_concept_names() = 0;
 };
 
 // Opens the store at the address. Throws std::runtime_error when it cannot.

@@ -92,7 +92,7 @@ TEST(Explain, SaysWhichCapBoundInWords) {
       run_host({"explain", "--db", db, "--period", "2024-01", "--employee", "E00010", "--loan", "CON-2022-000010"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Loan CON-2022-000010 of employee E00010, class \"A\", period 2024-01 (2024-01-01 to "
-                        "2024-01-31)\nCapital (K05)\n",
+                        "2024-01-31)\nCapital (K05, Purchase on credit installment)\n",
                         0),
             0u)
       << r.out;

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 const std::string kTables = "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name";
 const std::string kAllTables =
-    "BALANCES\nCMP\nCPR\nHOST_SETTINGS\nHSL\nLIB\nLIQUIDATION_RUNS\nLIQUIDATION_TOTALS\nMSP\nRESULTS\nSYSTEM_"
+    "BALANCES\nCMP\nCONCEPTS\nCPR\nHOST_SETTINGS\nHSL\nLIB\nLIQUIDATION_RUNS\nLIQUIDATION_TOTALS\nMSP\nRESULTS\nSYSTEM_"
     "VARIABLES\nTNM\nVARIABLES\n";
 
 TEST(Init, CreatesTheSchemaAndKeepsAnExistingOne) {

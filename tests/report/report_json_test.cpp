@@ -26,7 +26,8 @@ std::string report_data_of(const std::vector<QueueRow>& rows) {
   {
     std::vector<std::string> notes;
     ReportFiles files(path, notes);
-    ReportBuilder builder(files, 2);
+    const ConceptNames names;
+    ReportBuilder builder(files, 2, names);
     ReportLoan loan;
     loan.employee = "E1";
     loan.number = "L1";

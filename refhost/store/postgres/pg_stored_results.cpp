@@ -125,6 +125,15 @@ MoneySettings pg_read_money_settings(PgConnection& c) {
   return settings;
 }
 
+ConceptNames pg_read_concept_names(PgConnection& c) {
+  ConceptNames names;
+  if (!pg_table_exists(c, "CONCEPTS")) return names;
+  const PgResult rows = c.query("SELECT CONCEPTO, NOMBRE, TIPO FROM CONCEPTS ORDER BY ctid");
+  for (int i = 0; i < rows.rows(); ++i)
+    names[std::string(rows.bytes(i, 0))] = {std::string(rows.bytes(i, 1)), std::string(rows.bytes(i, 2))};
+  return names;
+}
+
 std::vector<RunRecord> pg_read_run_records(PgConnection& c, const std::string& period) {
   std::vector<RunRecord> records;
   if (!pg_table_exists(c, "LIQUIDATION_RUNS")) return records;

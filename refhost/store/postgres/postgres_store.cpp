@@ -133,6 +133,7 @@ std::unique_ptr<StoredRows> PostgresStore::read_stored_rows(const std::string& p
 }
 
 MoneySettings PostgresStore::read_money_settings() { return pg_read_money_settings(c_); }
+ConceptNames PostgresStore::read_concept_names() { return pg_read_concept_names(c_); }
 
 std::vector<RunRecord> PostgresStore::read_run_records(const std::string& period) {
   return pg_read_run_records(c_, period);

@@ -43,6 +43,7 @@ public:
   std::unique_ptr<StoredRows> read_stored_rows(const std::string& period) override;
   std::vector<RunRecord> read_run_records(const std::string& period) override;
   MoneySettings read_money_settings() override;
+  ConceptNames read_concept_names() override;
 
 private:
   // Begins the read transaction on the snapshot that the address names.

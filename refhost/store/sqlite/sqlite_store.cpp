@@ -84,6 +84,7 @@ std::unique_ptr<StoredRows> SqliteStore::read_stored_rows(const std::string& per
 }
 
 MoneySettings SqliteStore::read_money_settings() { return refhost::read_money_settings(db_); }
+ConceptNames SqliteStore::read_concept_names() { return refhost::read_concept_names(db_); }
 
 std::vector<RunRecord> SqliteStore::read_run_records(const std::string& period) {
   return refhost::read_run_records(db_, period);

@@ -106,6 +106,19 @@ MoneySettings read_money_settings(Database& db) {
   return settings;
 }
 
+ConceptNames read_concept_names(Database& db) {
+  ConceptNames names;
+  if (!table_exists(db, "CONCEPTS")) return names;
+  Statement rows(db.handle(), "SELECT CONCEPTO, NOMBRE, TIPO FROM CONCEPTS ORDER BY rowid");
+  while (rows.step()) {
+    for (int i = 0; i < 3; ++i)
+      if (sqlite3_column_type(rows.get(), i) != SQLITE_TEXT)
+        throw std::runtime_error("CONCEPTS holds a row whose CONCEPTO, NOMBRE or TIPO is no text");
+    names[text_of(rows.get(), 0)] = {text_of(rows.get(), 1), text_of(rows.get(), 2)};
+  }
+  return names;
+}
+
 std::vector<RunRecord> read_run_records(Database& db, const std::string& period) {
   std::vector<RunRecord> records;
   if (!table_exists(db, "LIQUIDATION_RUNS")) return records;
