@@ -63,6 +63,7 @@ void SqliteAnswers::renew_read_transaction() {
     run_sql(db_, "COMMIT");
   }
   run_sql(db_, "BEGIN");
+  last_balance_.held = false;
   reading_ = true;
   reading_since_ = now;
 }
@@ -90,9 +91,17 @@ std::optional<std::string> SqliteAnswers::system_variable(std::string_view name)
 
 double SqliteAnswers::balance(std::string_view employee, std::string_view loan, std::string_view concept_code) {
   renew_read_transaction();
+  LastBalance& last = last_balance_;
+  if (last.held && last.employee == employee && last.loan == loan && last.concept_code == concept_code)
+    return last.saldo;
   balance_.bind(1, employee).bind(2, loan).bind(3, concept_code);
   const double saldo = balance_.step() ? column_amount(balance_.get(), 0) : 0.0;
   balance_.reset();
+  last.held = true;
+  last.employee.assign(employee);
+  last.loan.assign(loan);
+  last.concept_code.assign(concept_code);
+  last.saldo = saldo;
   return saldo;
 }
 

@@ -50,6 +50,14 @@ private:
   sqlite3* db_;
   Statement salary_;
   Statement balance_;
+  // The module asks for a loan's balance more than once; the same question within one read
+  // transaction has the same answer.
+  struct LastBalance {
+    bool held = false;
+    std::string employee, loan, concept_code;
+    double saldo = 0.0;
+  };
+  LastBalance last_balance_;
   bool reading_ = false;
   std::chrono::steady_clock::time_point reading_since_;
   bool settings_loaded_ = false;
