@@ -107,7 +107,8 @@ TEST_P(ExpectedAnswersTest, AnswersAsTheLookUps) {
   for (const auto& q : questions) {
     SCOPED_TRACE(GetParam().name + std::string(": ") + q.employee + "/" + q.loan + "/" + q.concept_code);
     EXPECT_EQ(expecting.salary_base(q.employee), asking.salary_base(q.employee));
-    EXPECT_EQ(expecting.balance(q.employee, q.loan, q.concept_code), asking.balance(q.employee, q.loan, q.concept_code));
+    EXPECT_EQ(expecting.balance(q.employee, q.loan, q.concept_code),
+              asking.balance(q.employee, q.loan, q.concept_code));
   }
   fs::remove(path);
 }

@@ -41,7 +41,7 @@ private:
   bool within_read(std::string_view employee);
   void read_from(std::size_t first);
 
-  static constexpr std::size_t kLoansARead = 256;
+  static constexpr std::size_t kLoansARead = 64;
 
   sqlite3* db_;
   std::optional<bool> usable_;
