@@ -36,6 +36,12 @@ private:
 
 bool is_text(sqlite3_stmt* s, int column) { return column >= 0 && sqlite3_column_type(s, column) == SQLITE_TEXT; }
 
+// A text value as it stands; read through the value, one call into the statement a column.
+std::string_view value_text(sqlite3_value* v) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v))) : std::string_view{};
+}
+
 std::string_view capital_concept(const Payroll& p, const Loan& loan) {
   const auto& cmp = p.concept_sets[loan.concept_set].cmp;
   const RecordBytes r{const_cast<std::uint8_t*>(cmp.data()), CUOPR_CMP_SIZE};
@@ -117,20 +123,24 @@ void check_movements(Database& db, const RowidRange& range, const LoanIndex& ind
   if (employee < 0 || number < 0) return;  // the statement itself will fail on it
 
   const LoanGroups<LoanKey>::Group* found = nullptr;
+  // One check for every row: its fault place reads the row and the group found for it when a
+  // fault is noted.
+  RowCheck row(
+      raw,
+      [&found, raw](DataFault& f) {
+        f.table = "LIB";
+        f.key = "rowid " + std::to_string(sqlite3_column_int64(raw, 0)) + ", " + loan_key_text(found->first);
+        f.loans = found->second.indices();
+      },
+      faults);
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (!is_text(raw, employee) || !is_text(raw, number)) continue;
-    const auto* group = index.by_key.find_from(found, LoanKey{column_text(raw, employee), column_text(raw, number)});
+    sqlite3_value* const employee_value = sqlite3_column_value(raw, employee);
+    sqlite3_value* const number_value = sqlite3_column_value(raw, number);
+    if (sqlite3_value_type(employee_value) != SQLITE_TEXT || sqlite3_value_type(number_value) != SQLITE_TEXT) continue;
+    const auto* group = index.by_key.find_from(found, LoanKey{value_text(employee_value), value_text(number_value)});
     if (group == nullptr) continue;
     found = group;
-    RowCheck row(
-        raw,
-        [&found, raw](DataFault& f) {
-          f.table = "LIB";
-          f.key = "rowid " + std::to_string(sqlite3_column_int64(raw, 0)) + ", " + loan_key_text(found->first);
-          f.loans = found->second.indices();
-        },
-        faults);
     if (date >= 0) row.date(date, "FECHA");
     if (valor >= 0) row.amount(valor, "Valor");
     if (abono >= 0) row.amount(abono, "Abono");

@@ -132,12 +132,16 @@ std::vector<SchemaGap> schema_gaps(Database& db) {
 }
 
 bool declares_unique_key(Database& db, const std::string& table, const std::vector<std::string>& key) {
+  return declares_unique_key(db.handle(), table, key);
+}
+
+bool declares_unique_key(sqlite3* db, const std::string& table, const std::vector<std::string>& key) {
   std::set<std::string> key_columns;
   for (const auto& k : key) key_columns.insert(lower(k));
-  Statement indexes(db.handle(), "SELECT name FROM pragma_index_list(?1) WHERE \"unique\" AND NOT partial");
+  Statement indexes(db, "SELECT name FROM pragma_index_list(?1) WHERE \"unique\" AND NOT partial");
   indexes.bind(1, std::string_view(table));
   while (indexes.step()) {
-    Statement info(db.handle(), "SELECT name FROM pragma_index_info(?1)");
+    Statement info(db, "SELECT name FROM pragma_index_info(?1)");
     info.bind(1, column_text(indexes.get(), 0));
     bool within_key = true;
     std::size_t columns = 0;

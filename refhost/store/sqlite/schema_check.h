@@ -20,6 +20,7 @@ std::vector<SchemaGap> schema_gaps(Database& db);
 // True when a UNIQUE or PRIMARY KEY constraint (or a unique index of all rows) of the table
 // covers no column outside `key`, so that no two rows can have the same key.
 bool declares_unique_key(Database& db, const std::string& table, const std::vector<std::string>& key);
+bool declares_unique_key(sqlite3* db, const std::string& table, const std::vector<std::string>& key);
 
 // True when the database holds no table, view, index or trigger at all.
 bool has_no_schema_objects(Database& db);

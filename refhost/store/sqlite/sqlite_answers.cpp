@@ -38,7 +38,8 @@ constexpr const char* kLibColumnNames[] = {"EMPLEADO", "N_PRESTAMO", "FECHA", "V
 SqliteAnswers::SqliteAnswers(sqlite3* db)
     : db_(db),
       salary_(db, "SELECT Base FROM HSL WHERE EMPLEADO = ?1"),
-      balance_(db, "SELECT Saldo FROM BALANCES WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2 AND CONCEPTO = ?3") {}
+      balance_(db, "SELECT Saldo FROM BALANCES WHERE EMPLEADO = ?1 AND N_PRESTAMO = ?2 AND CONCEPTO = ?3"),
+      expected_(db) {}
 
 SqliteAnswers::~SqliteAnswers() {
   finish_lib_statement();
@@ -46,8 +47,11 @@ SqliteAnswers::~SqliteAnswers() {
   for (auto& [text, cached] : lib_cache_) sqlite3_finalize(cached.stmt);
 }
 
+void SqliteAnswers::expect_loans(const std::vector<ExpectedLoan>& loans) { expected_.expect(loans); }
+
 std::optional<double> SqliteAnswers::salary_base(std::string_view employee) {
   renew_read_transaction();
+  if (const auto known = expected_.salary_base(employee)) return *known;
   salary_.bind(1, employee);
   std::optional<double> base;
   if (salary_.step()) base = column_amount(salary_.get(), 0);
@@ -63,6 +67,8 @@ void SqliteAnswers::renew_read_transaction() {
     run_sql(db_, "COMMIT");
   }
   run_sql(db_, "BEGIN");
+  last_balance_.held = false;
+  expected_.forget();
   reading_ = true;
   reading_since_ = now;
 }
@@ -90,9 +96,18 @@ std::optional<std::string> SqliteAnswers::system_variable(std::string_view name)
 
 double SqliteAnswers::balance(std::string_view employee, std::string_view loan, std::string_view concept_code) {
   renew_read_transaction();
+  LastBalance& last = last_balance_;
+  if (last.held && last.employee == employee && last.loan == loan && last.concept_code == concept_code)
+    return last.saldo;
+  if (const auto known = expected_.balance(employee, loan, concept_code)) return *known;
   balance_.bind(1, employee).bind(2, loan).bind(3, concept_code);
   const double saldo = balance_.step() ? column_amount(balance_.get(), 0) : 0.0;
   balance_.reset();
+  last.held = true;
+  last.employee.assign(employee);
+  last.loan.assign(loan);
+  last.concept_code.assign(concept_code);
+  last.saldo = saldo;
   return saldo;
 }
 

@@ -16,6 +16,7 @@
 #include "refhost/session/host_session.h"
 #include "refhost/store/settings.h"
 #include "refhost/store/sqlite/database.h"
+#include "refhost/store/sqlite/expected_answers.h"
 #include "refhost/text/sql_literals.h"
 
 namespace cuopr::refhost {
@@ -24,6 +25,7 @@ class SqliteAnswers : public HostAnswers {
 public:
   explicit SqliteAnswers(sqlite3* db);
   ~SqliteAnswers() override;
+  void expect_loans(const std::vector<ExpectedLoan>& loans) override;
   std::optional<double> salary_base(std::string_view employee) override;
   std::string variable(std::string_view concept_code, std::string_view name) override;
   std::optional<std::string> system_variable(std::string_view name) override;
@@ -50,6 +52,15 @@ private:
   sqlite3* db_;
   Statement salary_;
   Statement balance_;
+  // The module asks for a loan's balance more than once; the same question within one read
+  // transaction has the same answer.
+  struct LastBalance {
+    bool held = false;
+    std::string employee, loan, concept_code;
+    double saldo = 0.0;
+  };
+  LastBalance last_balance_;
+  ExpectedAnswers expected_;
   bool reading_ = false;
   std::chrono::steady_clock::time_point reading_since_;
   bool settings_loaded_ = false;
