@@ -24,6 +24,7 @@
 #include "refhost/store/data_fault.h"
 #include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
+#include "refhost/store/period_close.h"
 #include "refhost/store/run_record.h"
 
 namespace cuopr::refhost {
@@ -107,6 +108,12 @@ public:
 
 // The period is being committed by another run at this moment.
 class StorePeriodBusy : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The period is closed: nothing is committed to its rows until it is reopened.
+class StorePeriodClosed : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
@@ -243,6 +250,17 @@ public:
   // The settings of money in HOST_SETTINGS; the defaults when the store has no such table.
   // Throws std::runtime_error for a value that is no setting (the message names it).
   virtual MoneySettings read_money_settings() = 0;
+
+  // The close of a period (period_close.h), in one transaction with every guarantee of a
+  // commit: begun as begin_commit begins (StoreChanged, StoreLocked, StoreGaveUp), it reads the
+  // period's ledger. Throws StorePeriodClosed when the period is closed.
+  virtual std::unique_ptr<PeriodClose> begin_close(const std::string& period) = 0;
+  // Puts back every value of the period's close in force, in one transaction begun as a
+  // commit's, unless a value changed since the close (the outcome names the rows; nothing is
+  // put back). With dry_run nothing is written.
+  virtual ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) = 0;
+  // The period's close in force; none when the period is open.
+  virtual std::optional<CloseRecord> close_in_force(const std::string& period) = 0;
 };
 
 // Opens the store at the address. Throws std::runtime_error when it cannot.

@@ -138,4 +138,14 @@ std::vector<RunRecord> PostgresStore::read_run_records(const std::string& period
   return pg_read_run_records(c_, period);
 }
 
+// The close of a period is made on SQLite databases for now; PostgreSQL refuses it before
+// anything is written, and no PostgreSQL period is ever closed.
+std::unique_ptr<PeriodClose> PostgresStore::begin_close(const std::string&) {
+  throw std::runtime_error("closing a period is not yet done on a PostgreSQL database; nothing was changed");
+}
+
+ReopenOutcome PostgresStore::reopen(const std::string&, const std::string&, bool) { return {}; }
+
+std::optional<CloseRecord> PostgresStore::close_in_force(const std::string&) { return std::nullopt; }
+
 }  // namespace cuopr::refhost

@@ -43,6 +43,9 @@ public:
   std::unique_ptr<StoredRows> read_stored_rows(const std::string& period) override;
   std::vector<RunRecord> read_run_records(const std::string& period) override;
   MoneySettings read_money_settings() override;
+  std::unique_ptr<PeriodClose> begin_close(const std::string& period) override;
+  ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) override;
+  std::optional<CloseRecord> close_in_force(const std::string& period) override;
 
 private:
   // Begins the read transaction on the snapshot that the address names.

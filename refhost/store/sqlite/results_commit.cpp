@@ -4,8 +4,10 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/sqlite/schema.sql.h"
+#include "refhost/store/sqlite/sqlite_period_close.h"
 #include "refhost/store/sqlite/stored_results.h"
 #include "refhost/text/minor_units.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -92,6 +94,9 @@ void SqliteResultsCommit::Transaction::commit() {
 SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out,
                                          std::int64_t data_version_read)
     : db_(db), period_(scope.period), transaction_(db, data_version_read) {
+  if (const auto closed = sqlite_close_in_force(db_, period_))
+    throw StorePeriodClosed("PERIODO " + sql_quoted(period_) + " was closed at " + closed->closed_at + " by " +
+                            closed->closed_by);
   add_payable_column(db_);
   // The loans left out, in a table of this connection's own, for the removal to pass over.
   db_.exec("CREATE TEMP TABLE IF NOT EXISTS left_out (EMPLEADO TEXT NOT NULL, N_PRESTAMO TEXT NOT NULL)");

@@ -3,8 +3,10 @@
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/results_commit.h"
 #include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/sqlite/sqlite_period_close.h"
 #include "refhost/store/sqlite/store_opening.h"
 #include "refhost/store/sqlite/stored_results.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 
@@ -87,6 +89,22 @@ MoneySettings SqliteStore::read_money_settings() { return refhost::read_money_se
 
 std::vector<RunRecord> SqliteStore::read_run_records(const std::string& period) {
   return refhost::read_run_records(db_, period);
+}
+
+std::unique_ptr<PeriodClose> SqliteStore::begin_close(const std::string& period) {
+  auto close = begin_sqlite_close(db_, period, data_version_);
+  if (const auto closed = sqlite_close_in_force(db_, period))
+    throw StorePeriodClosed("PERIODO " + sql_quoted(period) + " was closed at " + closed->closed_at + " by " +
+                            closed->closed_by);
+  return close;
+}
+
+ReopenOutcome SqliteStore::reopen(const std::string& period, const std::string& reopened_at, bool dry_run) {
+  return reopen_sqlite_period(db_, period, data_version_, reopened_at, dry_run);
+}
+
+std::optional<CloseRecord> SqliteStore::close_in_force(const std::string& period) {
+  return sqlite_close_in_force(db_, period);
 }
 
 }  // namespace cuopr::refhost

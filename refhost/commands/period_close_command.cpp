@@ -1,0 +1,39 @@
+// cuopr-host close and reopen: the options of a period's close and of its reopen.
+#include <memory>
+
+#include "refhost/commands/commands.h"
+#include "refhost/commands/period_close.h"
+#include "refhost/commands/run_options.h"
+
+namespace cuopr::refhost {
+
+void add_period_close_commands(CLI::App& app, int& status) {
+  auto o = std::make_shared<CloseOptions>();
+  CLI::App* close = app.add_subcommand(
+      "close", "Close a committed period: move F_Ult_Int on, take the posted capital and the counted movements off "
+               "the balances, clear the movements' marks, and keep every value changed for a reopen");
+  add_run_options(*close, {o->location, o->period, o->jobs, o->on_sql_error, o->module_path, o->lock_wait},
+                  {.period = "The committed payroll period to close (CPR.PERIODO)",
+                   .jobs = "Worker processes of the check that the committed rows are today's"});
+  close->add_flag("--dry-run", o->dry_run, "Print what the close would change, and change nothing");
+  auto keep_dates = std::make_shared<bool>(false);
+  auto keep_capital = std::make_shared<bool>(false);
+  auto keep_movements = std::make_shared<bool>(false);
+  close->add_flag("--no-dates", *keep_dates, "Leave MSP.F_Ult_Int as it is");
+  close->add_flag("--no-capital", *keep_capital, "Leave the posted capital on the balances");
+  close->add_flag("--no-movements", *keep_movements, "Leave the counted LIB movements and their marks as they are");
+  close->callback([o, keep_dates, keep_capital, keep_movements, &status] {
+    o->steps = {.move_dates = !*keep_dates, .take_capital = !*keep_capital, .apply_movements = !*keep_movements};
+    status = close_period(*o);
+  });
+
+  auto r = std::make_shared<CloseOptions>();
+  CLI::App* reopen =
+      app.add_subcommand("reopen", "Reopen a closed period: put back every value that its close changed");
+  add_run_options(*reopen, {r->location, r->period, r->jobs, r->on_sql_error, r->module_path, r->lock_wait},
+                  {.period = "The closed payroll period (CPR.PERIODO)", .jobs = "Not used by a reopen"});
+  reopen->add_flag("--dry-run", r->dry_run, "Check that the close can be undone, and change nothing");
+  reopen->callback([r, &status] { status = reopen_period(*r); });
+}
+
+}  // namespace cuopr::refhost
