@@ -100,8 +100,8 @@ std::string value_text(const ColumnValue& v) {
 }
 
 std::string change_text(const ValueChange& c) {
-  std::string where = c.table + "." + c.column + " of EMPLEADO " + sql_quoted(c.employee) + ", N_PRESTAMO " +
-                      sql_quoted(c.number);
+  std::string where =
+      c.table + "." + c.column + " of EMPLEADO " + sql_quoted(c.employee) + ", N_PRESTAMO " + sql_quoted(c.number);
   if (c.table == "BALANCES") where += ", CONCEPTO " + sql_quoted(c.concept_code);
   if (c.table == "LIB")
     where += ", FECHA " + (c.movement.date ? sql_quoted(*c.movement.date) : std::string("NULL")) + ", Valor " +
@@ -173,8 +173,8 @@ int close_run(const CloseOptions& o) {
   StatusLine status(r.payroll.loans.size());
   StopPrompt prompt(o.on_sql_error, status);
   Results results(r.payroll, status, prompt);
-  const RunEnd end = run_in_workers(r.payroll, r.module.entry, r.store->shared_address(), RunKeeps{},
-                                    std::max(1u, o.jobs), results);
+  const RunEnd end =
+      run_in_workers(r.payroll, r.module.entry, r.store->shared_address(), RunKeeps{}, std::max(1u, o.jobs), results);
   status.clear();
   if (end.ended) {
     say("ended at the stop prompt; nothing was changed");
@@ -220,8 +220,9 @@ int close_run(const CloseOptions& o) {
             << " (run " << ledger.last_run << ", steps " << (record.steps.empty() ? "none" : record.steps) << ")"
             << (o.dry_run ? "" : " as close " + std::to_string(record.close)) << '\n'
             << "  F_Ult_Int moved for " << plan.dates_moved << " loans to " << last_day_of_interest(ledger) << '\n'
-            << "  balances changed: " << plan.balances_changed << " (capital " << minor_units_text(plan.capital_taken, d)
-            << ", movements " << minor_units_text(plan.movements_taken, d) << " taken off)\n"
+            << "  balances changed: " << plan.balances_changed << " (capital "
+            << minor_units_text(plan.capital_taken, d) << ", movements " << minor_units_text(plan.movements_taken, d)
+            << " taken off)\n"
             << "  movements applied and their marks cleared: " << plan.movements_applied << '\n';
   if (!plan.below_zero.empty()) {
     std::cerr << "  balances below 0 (" << plan.below_zero.size() << " loans):\n";

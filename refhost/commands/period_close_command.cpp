@@ -10,8 +10,9 @@ namespace cuopr::refhost {
 void add_period_close_commands(CLI::App& app, int& status) {
   auto o = std::make_shared<CloseOptions>();
   CLI::App* close = app.add_subcommand(
-      "close", "Close a committed period: move F_Ult_Int on, take the posted capital and the counted movements off "
-               "the balances, clear the movements' marks, and keep every value changed for a reopen");
+      "close",
+      "Close a committed period: move F_Ult_Int on, take the posted capital and the counted movements off "
+      "the balances, clear the movements' marks, and keep every value changed for a reopen");
   add_run_options(*close, {o->location, o->period, o->jobs, o->on_sql_error, o->module_path, o->lock_wait},
                   {.period = "The committed payroll period to close (CPR.PERIODO)",
                    .jobs = "Worker processes of the check that the committed rows are today's"});

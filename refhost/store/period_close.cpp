@@ -97,8 +97,8 @@ ClosePlan plan_close(const CloseLedger& ledger, const CloseSteps& steps) {
     plan.movements_taken += moved;
     if (!loan.balance) {
       if (capital != 0 || moved != 0)
-        plan.below_zero.push_back(name_of(loan) + " has no BALANCES row of " + sql_quoted(loan.capital_concept) +
-                                  ": " + minor_units_text(-(capital + moved), decimals) + " is left off");
+        plan.below_zero.push_back(name_of(loan) + " has no BALANCES row of " + sql_quoted(loan.capital_concept) + ": " +
+                                  minor_units_text(-(capital + moved), decimals) + " is left off");
     } else if (capital != 0 || moved != 0) {
       const std::int64_t before = minor_units(*loan.balance, decimals, "the BALANCES Saldo of " + name_of(loan));
       const std::int64_t after = before - capital - moved;

@@ -19,26 +19,27 @@ namespace cuopr::refhost {
 
 // Which steps a close takes; each may be left out for a payroll whose ledger does it elsewhere.
 struct CloseSteps {
-  bool move_dates = true;      // MSP.F_Ult_Int to the period's last day of interest
-  bool take_capital = true;    // the posted capital off BALANCES.Saldo
+  bool move_dates = true;       // MSP.F_Ult_Int to the period's last day of interest
+  bool take_capital = true;     // the posted capital off BALANCES.Saldo
   bool apply_movements = true;  // the counted LIB rows into BALANCES.Saldo, their marks cleared
 };
 
 // A counted movement of LIB, and where its row is.
 struct LedgerMovement {
-  std::int64_t row_id = 0;            // SQLite: the rowid; PostgreSQL: unused (0)
-  std::optional<std::string> date;    // FECHA as stored; none: NULL
-  double amount = 0.0;                // Valor
-  double credit = 0.0;                // Abono
-  std::string mark;                   // Marca
+  std::int64_t row_id = 0;          // SQLite: the rowid; PostgreSQL: unused (0)
+  std::string place;                // PostgreSQL: the row's ctid within the close's transaction
+  std::optional<std::string> date;  // FECHA as stored; none: NULL
+  double amount = 0.0;              // Valor
+  double credit = 0.0;              // Abono
+  std::string mark;                 // Marca
 };
 
 // One loan of MSP as the close reads it.
 struct LedgerLoan {
   std::string employee;
   std::string number;
-  std::string capital_concept;   // CMP.CPTO_K, trailing blanks removed; empty: none
-  std::string interest_concept;  // CMP.CPTO_I, trailing blanks removed; empty: none
+  std::string capital_concept;               // CMP.CPTO_K, trailing blanks removed; empty: none
+  std::string interest_concept;              // CMP.CPTO_I, trailing blanks removed; empty: none
   std::optional<std::string> last_interest;  // MSP.F_Ult_Int as stored; none: NULL
   bool charged_interest = false;             // a committed row of its interest concept
   std::int64_t capital_payable = 0;          // the payable of its committed capital rows
@@ -53,7 +54,7 @@ struct CloseLedger {
   std::string last_day;   // CPR.F_Fin
   double day_limit = 0;   // TNM.Dias_Max
   int decimals = 2;
-  std::int64_t last_run = 0;  // the period's last committed run; 0: none
+  std::int64_t last_run = 0;      // the period's last committed run; 0: none
   std::vector<LedgerLoan> loans;  // in the order EMPLEADO, N_PRESTAMO
 };
 
@@ -94,8 +95,8 @@ struct ClosePlan {
   std::size_t dates_moved = 0;
   std::size_t balances_changed = 0;
   std::size_t movements_applied = 0;
-  std::int64_t capital_taken = 0;     // minor units
-  std::int64_t movements_taken = 0;   // minor units
+  std::int64_t capital_taken = 0;    // minor units
+  std::int64_t movements_taken = 0;  // minor units
 };
 
 // The period's last day of interest: F_Fin, or F_Ini + Dias_Max - 1 where the day limit

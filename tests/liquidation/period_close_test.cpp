@@ -24,10 +24,13 @@ std::string every_table(const std::string& db) {
     start = end == std::string::npos ? tables.size() : end + 1;
     if (table.empty()) continue;
     // quote() of every column: each value's type and bits, as text.
-    std::string columns = query_text(db, "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ') FROM "
-                                         "pragma_table_info('" + table + "')");
+    std::string columns = query_text(db,
+                                     "SELECT group_concat('quote(' || name || ')', ' || ''|'' || ') FROM "
+                                     "pragma_table_info('" +
+                                         table + "')");
     if (!columns.empty() && columns.back() == '\n') columns.pop_back();
-    out += "== " + table + "\n" + query_text(db, "SELECT rowid || '|' || " + columns + " FROM " + table + " ORDER BY rowid");
+    out += "== " + table + "\n" +
+           query_text(db, "SELECT rowid || '|' || " + columns + " FROM " + table + " ORDER BY rowid");
   }
   return out;
 }
@@ -68,12 +71,13 @@ void add_period(const std::string& db, const std::string& period, const std::str
 // What two named loans of the demo hold after each month's commit and close: their rows
 // (concept=payable), their F_Ult_Int and their balance.
 std::string named_loans(const std::string& db, const std::string& period) {
-  return query_text(db, "SELECT m.N_PRESTAMO, m.F_Ult_Int, quote(b.Saldo), (SELECT group_concat(CONCEPTO || '=' || "
-                        "Payable) FROM RESULTS r WHERE r.PERIODO = '" +
-                            period +
-                            "' AND r.EMPLEADO = m.EMPLEADO AND r.N_PRESTAMO = m.N_PRESTAMO) FROM MSP m JOIN BALANCES b "
-                            "ON b.EMPLEADO = m.EMPLEADO AND b.N_PRESTAMO = m.N_PRESTAMO WHERE m.N_PRESTAMO IN "
-                            "('VIV-2023-000006', 'EDU-2023-000008') ORDER BY m.N_PRESTAMO");
+  return query_text(db,
+                    "SELECT m.N_PRESTAMO, m.F_Ult_Int, quote(b.Saldo), (SELECT group_concat(CONCEPTO || '=' || "
+                    "Payable) FROM RESULTS r WHERE r.PERIODO = '" +
+                        period +
+                        "' AND r.EMPLEADO = m.EMPLEADO AND r.N_PRESTAMO = m.N_PRESTAMO) FROM MSP m JOIN BALANCES b "
+                        "ON b.EMPLEADO = m.EMPLEADO AND b.N_PRESTAMO = m.N_PRESTAMO WHERE m.N_PRESTAMO IN "
+                        "('VIV-2023-000006', 'EDU-2023-000008') ORDER BY m.N_PRESTAMO");
 }
 
 struct Month {
@@ -89,13 +93,16 @@ TEST(PeriodClose, TheMonthsWalkMovesDatesBalancesAndMovementsOn) {
   const Month months[] = {
       {"2024-01", "2024-01-01", "2024-01-31",
        "EDU-2023-000008|2023-12-31|1584.0|K06=21219,I06=600\nVIV-2023-000006|2023-12-31|79344.0|K02=88989,I02=54300\n",
-       "EDU-2023-000008|2024-01-30|976.12|K06=21219,I06=600\nVIV-2023-000006|2024-01-30|78454.11|K02=88989,I02=54300\n"},
+       "EDU-2023-000008|2024-01-30|976.12|K06=21219,I06=600\nVIV-2023-000006|2024-01-30|78454.11|K02=88989,I02="
+       "54300\n"},
       {"2024-02", "2024-02-01", "2024-02-29",
        "EDU-2023-000008|2024-01-30|976.12|K06=21219,I06=400\nVIV-2023-000006|2024-01-30|78454.11|K02=89589,I02=53700\n",
-       "EDU-2023-000008|2024-02-29|763.93|K06=21219,I06=400\nVIV-2023-000006|2024-02-29|77558.22|K02=89589,I02=53700\n"},
+       "EDU-2023-000008|2024-02-29|763.93|K06=21219,I06=400\nVIV-2023-000006|2024-02-29|77558.22|K02=89589,I02="
+       "53700\n"},
       {"2024-03", "2024-03-01", "2024-03-31",
        "EDU-2023-000008|2024-02-29|763.93|K06=21219,I06=300\nVIV-2023-000006|2024-02-29|77558.22|K02=86489,I02=56800\n",
-       "EDU-2023-000008|2024-03-30|551.74|K06=21219,I06=300\nVIV-2023-000006|2024-03-30|76693.33|K02=86489,I02=56800\n"},
+       "EDU-2023-000008|2024-03-30|551.74|K06=21219,I06=300\nVIV-2023-000006|2024-03-30|76693.33|K02=86489,I02="
+       "56800\n"},
   };
   std::string after_one_job;
   for (const std::string jobs : {"1", "8"}) {
@@ -128,8 +135,9 @@ TEST(PeriodClose, TheMonthsWalkMovesDatesBalancesAndMovementsOn) {
         query_text(db, "SELECT quote(F_Ult_Int), quote(Per_I) FROM MSP ORDER BY rowid") +
         query_text(db, "SELECT quote(Saldo) FROM BALANCES ORDER BY rowid") +
         query_text(db, "SELECT quote(Marca) FROM LIB ORDER BY rowid") +
-        query_text(db, "SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, quote(Valor), Payable FROM RESULTS ORDER BY "
-                       "rowid");
+        query_text(db,
+                   "SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, quote(Valor), Payable FROM RESULTS ORDER BY "
+                   "rowid");
     if (jobs == "1")
       after_one_job = ledger;
     else
@@ -163,8 +171,8 @@ TEST(PeriodClose, ReopenPutsBackEveryValueByteForByte) {
 TEST(PeriodClose, AClosedPeriodIsNotCommittedUntilReopened) {
   const ScratchFolder folder;
   const std::string db = fresh_demo(folder, 10);
-  const std::vector<std::string> commit = {"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out",
-                                           folder.path("r.csv")};
+  const std::vector<std::string> commit = {"liquidate", "--db",     db,      "--period",
+                                           "2024-01",   "--commit", "--out", folder.path("r.csv")};
   ASSERT_EQ(host(commit).status, 0);
   ASSERT_EQ(host({"close", "--db", db, "--period", "2024-01"}).status, 0);
   const std::string closed = every_table(db);
@@ -199,8 +207,9 @@ TEST(PeriodClose, RefusesWhatCannotBeClosedOrUndone) {
   run_sql(db, "UPDATE MSP SET Cuota = Cuota - 1 WHERE EMPLEADO = 'E00003'");
   ASSERT_EQ(host({"close", "--db", db, "--period", "2024-01"}).status, 0);
   // A value that the close wrote changed since: the reopen names its row and puts nothing back.
-  const std::string row = query_text(db, "SELECT EMPLEADO || '|' || N_PRESTAMO FROM PERIOD_CLOSE_VALUES WHERE "
-                                         "TABLE_NAME = 'BALANCES' ORDER BY SEQ LIMIT 1");
+  const std::string row = query_text(db,
+                                     "SELECT EMPLEADO || '|' || N_PRESTAMO FROM PERIOD_CLOSE_VALUES WHERE "
+                                     "TABLE_NAME = 'BALANCES' ORDER BY SEQ LIMIT 1");
   const std::string employee = row.substr(0, row.find('|'));
   run_sql(db, "UPDATE BALANCES SET Saldo = Saldo + 1 WHERE EMPLEADO = '" + employee + "'");
   const std::string edited = every_table(db);

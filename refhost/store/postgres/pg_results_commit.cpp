@@ -4,6 +4,7 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/postgres/pg_change_check.h"
+#include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/postgres/pg_row_check.h"
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
@@ -96,6 +97,9 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
   const std::vector<std::string> changed = pg_tables_changed(snapshot, c_, snapshot_xmin, tables);
   if (!changed.empty())
     throw StoreChanged("since the run read the data, another connection has changed " + list_of(changed));
+  if (const auto closed = pg_close_in_force(c_, period_))
+    throw StorePeriodClosed("PERIODO " + sql_quoted(period_) + " was closed at " + closed->closed_at + " by " +
+                            closed->closed_by);
 
   add_later_columns(c_, snapshot);
   std::string left_employees, left_numbers;

@@ -1,6 +1,7 @@
 #include "refhost/store/postgres/postgres_store.h"
 
 #include "refhost/store/postgres/pg_payroll_reader.h"
+#include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/postgres/pg_results_commit.h"
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
@@ -138,14 +139,22 @@ std::vector<RunRecord> PostgresStore::read_run_records(const std::string& period
   return pg_read_run_records(c_, period);
 }
 
-// The close of a period is made on SQLite databases for now; PostgreSQL refuses it before
-// anything is written, and no PostgreSQL period is ever closed.
-std::unique_ptr<PeriodClose> PostgresStore::begin_close(const std::string&) {
-  throw std::runtime_error("closing a period is not yet done on a PostgreSQL database; nothing was changed");
+PgCloseStart PostgresStore::close_start() {
+  if (address_.read_only || !address_.snapshot.empty())
+    throw std::logic_error("a close needs the run's own store, opened for writing");
+  return {address_.location, session_, c_, snapshot_xmin_, tables_};
 }
 
-ReopenOutcome PostgresStore::reopen(const std::string&, const std::string&, bool) { return {}; }
+std::unique_ptr<PeriodClose> PostgresStore::begin_close(const std::string& period) {
+  return begin_pg_close(close_start(), period);
+}
 
-std::optional<CloseRecord> PostgresStore::close_in_force(const std::string&) { return std::nullopt; }
+ReopenOutcome PostgresStore::reopen(const std::string& period, const std::string& reopened_at, bool dry_run) {
+  return reopen_pg_period(close_start(), period, reopened_at, dry_run);
+}
+
+std::optional<CloseRecord> PostgresStore::close_in_force(const std::string& period) {
+  return pg_close_in_force(c_, period);
+}
 
 }  // namespace cuopr::refhost

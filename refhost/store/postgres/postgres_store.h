@@ -14,6 +14,7 @@
 
 #include "refhost/store/postgres/pg_answers.h"
 #include "refhost/store/postgres/pg_connection.h"
+#include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
@@ -48,6 +49,8 @@ public:
   std::optional<CloseRecord> close_in_force(const std::string& period) override;
 
 private:
+  // What the close and the reopen begin their transaction from.
+  PgCloseStart close_start();
   // Begins the read transaction on the snapshot that the address names.
   static void begin_on_snapshot(PgConnection& c, const std::string& snapshot);
 

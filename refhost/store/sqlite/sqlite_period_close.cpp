@@ -81,7 +81,8 @@ bool same_value(const ColumnValue& a, const ColumnValue& b) {
 void changed_one_row(Database& db, const ValueChange& c) {
   if (sqlite3_changes(db.handle()) != 1)
     throw std::runtime_error("the close could not write " + c.table + "." + c.column + " of EMPLEADO " +
-                             sql_quoted(c.employee) + ", N_PRESTAMO " + sql_quoted(c.number) + ": its row is not there");
+                             sql_quoted(c.employee) + ", N_PRESTAMO " + sql_quoted(c.number) +
+                             ": its row is not there");
 }
 
 CloseLedger read_ledger(Database& db, const std::string& period) {
@@ -137,6 +138,7 @@ CloseLedger read_ledger(Database& db, const std::string& period) {
       movements.bind(1, std::string_view(loan.employee)).bind(2, std::string_view(loan.number));
       while (movements.step()) {
         LedgerMovement m{.row_id = sqlite3_column_int64(movements.get(), 0),
+                         .place = {},
                          .date = optional_text(movements.get(), 1),
                          .amount = column_amount(movements.get(), 2),
                          .credit = column_amount(movements.get(), 3),
@@ -238,7 +240,8 @@ CloseRecord close_record(sqlite3_stmt* s) {
 
 }  // namespace
 
-std::unique_ptr<PeriodClose> begin_sqlite_close(Database& db, const std::string& period, std::int64_t data_version_read) {
+std::unique_ptr<PeriodClose> begin_sqlite_close(Database& db, const std::string& period,
+                                                std::int64_t data_version_read) {
   return std::make_unique<SqlitePeriodClose>(db, period, data_version_read);
 }
 

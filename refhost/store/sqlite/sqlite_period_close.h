@@ -15,7 +15,8 @@
 namespace cuopr::refhost {
 
 // Reads the ledger of the period inside the transaction.
-std::unique_ptr<PeriodClose> begin_sqlite_close(Database& db, const std::string& period, std::int64_t data_version_read);
+std::unique_ptr<PeriodClose> begin_sqlite_close(Database& db, const std::string& period,
+                                                std::int64_t data_version_read);
 
 // Puts back the values of the period's close in force.
 ReopenOutcome reopen_sqlite_period(Database& db, const std::string& period, std::int64_t data_version_read,

@@ -1,0 +1,386 @@
+#include "refhost/store/postgres/pg_period_close.h"
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <tuple>
+#include <utility>
+
+#include "refhost/store/postgres/pg_change_check.h"
+#include "refhost/store/postgres/pg_results_commit.h"
+#include "refhost/store/postgres/pg_schema_check.h"
+#include "refhost/store/postgres/pg_stored_results.h"
+#include "refhost/store/postgres/pg_text_forms.h"
+#include "refhost/store/postgres/pg_values.h"
+#include "refhost/store/store.h"
+#include "refhost/text/sql_quote.h"
+
+namespace cuopr::refhost {
+namespace {
+
+constexpr const char* kCloseTablesSql = R"SQL(
+CREATE TABLE IF NOT EXISTS PERIOD_CLOSES (
+  CLOSE             bigint PRIMARY KEY,
+  PERIODO           text COLLATE "C" NOT NULL,
+  Closed_At         text COLLATE "C" NOT NULL,
+  Closed_By         text COLLATE "C" NOT NULL,
+  RUN               bigint NOT NULL,
+  Steps             text COLLATE "C" NOT NULL,
+  Dates_Moved       bigint NOT NULL,
+  Balances_Changed  bigint NOT NULL,
+  Movements_Applied bigint NOT NULL,
+  Reopened_At       text COLLATE "C");
+CREATE TABLE IF NOT EXISTS PERIOD_CLOSE_VALUES (
+  CLOSE         bigint NOT NULL,
+  SEQ           bigint NOT NULL,
+  TABLE_NAME    text COLLATE "C" NOT NULL,
+  COLUMN_NAME   text COLLATE "C" NOT NULL,
+  EMPLEADO      text COLLATE "C" NOT NULL,
+  N_PRESTAMO    text COLLATE "C" NOT NULL,
+  CONCEPTO      text COLLATE "C",
+  LIB_FECHA     date,
+  LIB_Valor     double precision,
+  LIB_Abono     double precision,
+  Before_Text   text COLLATE "C",
+  Before_Amount double precision,
+  After_Text    text COLLATE "C",
+  After_Amount  double precision,
+  PRIMARY KEY (CLOSE, SEQ));
+)SQL";
+
+std::string list_of(const std::vector<std::string>& tables) {
+  std::string out;
+  for (const auto& t : tables) out += (out.empty() ? "" : ", ") + t;
+  return out;
+}
+
+std::string rtrimmed(std::string_view text) {
+  const auto end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+std::optional<std::string> optional_text(const PgResult& r, int row, int column) {
+  if (r.null(row, column)) return std::nullopt;
+  return std::string(r.bytes(row, column));
+}
+
+// The transaction of a close or a reopen, begun as a commit's.
+void begin_like_a_commit(PgConnection& c, const PgCloseStart& start, const std::string& period) {
+  c.exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+  const auto [lock_class, lock_key] = period_lock_key(period);
+  PgParams key;
+  key.text(std::to_string(lock_class)).text(std::to_string(lock_key));
+  const PgResult locked = c.query("SELECT pg_try_advisory_xact_lock($1::integer, $2::integer)", key, false);
+  if (locked.bytes(0, 0) != "t")
+    throw StorePeriodBusy("PERIODO " + sql_quoted(period) + " is being committed by another run at this moment");
+  c.exec_waiting("LOCK TABLE " + list_of(start.tables) + " IN SHARE ROW EXCLUSIVE MODE",
+                 "waiting for other connections that write to the tables, to commit");
+  const std::vector<std::string> changed = pg_tables_changed(start.snapshot, c, start.snapshot_xmin, start.tables);
+  if (!changed.empty())
+    throw StoreChanged("since the data was read, another connection has changed " + list_of(changed));
+  if (pg_table_exists(c, "PERIOD_CLOSES")) c.exec("LOCK TABLE PERIOD_CLOSES IN SHARE ROW EXCLUSIVE MODE");
+}
+
+void put_value(PgParams& p, const ColumnValue& v) {
+  if (const auto* text = std::get_if<std::string>(&v))
+    p.text(*text).null();
+  else if (const auto* amount = std::get_if<double>(&v))
+    p.null().text(pg_amount_text(*amount));
+  else
+    p.null().null();
+}
+
+ColumnValue value_of(const PgResult& r, int row, int text_column) {
+  if (!r.null(row, text_column)) return std::string(r.bytes(row, text_column));
+  if (!r.null(row, text_column + 1)) return pg_float8(r.bytes(row, text_column + 1));
+  return std::monostate{};
+}
+
+void param_of(PgParams& p, const ColumnValue& v) {
+  if (const auto* text = std::get_if<std::string>(&v))
+    p.text(*text);
+  else if (const auto* amount = std::get_if<double>(&v))
+    p.text(pg_amount_text(*amount));
+  else
+    p.null();
+}
+
+std::size_t rows_touched(const PgResult& r) { return std::stoull(PQcmdTuples(r.get())); }
+
+CloseLedger read_ledger(PgConnection& c, const std::string& period, bool runs_recorded) {
+  CloseLedger ledger;
+  ledger.period = period;
+  PgParams p;
+  p.text(period);
+  const PgResult heading = c.query(
+      "SELECT to_char(p.F_Ini, 'YYYY-MM-DD'), to_char(p.F_Fin, 'YYYY-MM-DD'), t.Dias_Max FROM CPR p JOIN TNM t ON "
+      "t.TNM = p.TNM WHERE p.PERIODO = $1",
+      p);
+  if (heading.rows() == 0) throw std::runtime_error("no period PERIODO " + sql_quoted(period) + " in CPR with its TNM");
+  ledger.first_day = heading.bytes(0, 0);
+  ledger.last_day = heading.bytes(0, 1);
+  ledger.day_limit = pg_float8(heading.bytes(0, 2));
+  ledger.decimals = pg_read_money_settings(c).decimals;
+  if (runs_recorded) {
+    PgParams q;
+    q.text(period);
+    ledger.last_run =
+        pg_integer(c.query("SELECT coalesce(max(RUN), 0)::bigint FROM LIQUIDATION_RUNS WHERE PERIODO = $1", q).bytes(0, 0));
+  }
+  using LoanKey = std::pair<std::string, std::string>;
+  std::map<LoanKey, std::vector<std::pair<std::string, std::int64_t>>> rows;
+  {
+    PgParams q;
+    q.text(period);
+    const PgResult r = c.query("SELECT EMPLEADO, N_PRESTAMO, rtrim(CONCEPTO), Payable FROM RESULTS WHERE PERIODO = $1", q);
+    for (int i = 0; i < r.rows(); ++i)
+      rows[{std::string(r.bytes(i, 0)), std::string(r.bytes(i, 1))}].push_back(
+          {std::string(r.bytes(i, 2)), pg_integer(r.bytes(i, 3))});
+  }
+  std::map<std::tuple<std::string, std::string, std::string>, double> balances;
+  {
+    const PgResult r = c.query("SELECT EMPLEADO, N_PRESTAMO, CONCEPTO, Saldo FROM BALANCES");
+    for (int i = 0; i < r.rows(); ++i)
+      balances[{std::string(r.bytes(i, 0)), std::string(r.bytes(i, 1)), std::string(r.bytes(i, 2))}] =
+          pg_float8(r.bytes(i, 3));
+  }
+  std::map<LoanKey, std::vector<LedgerMovement>> movements;
+  if (pg_table_exists(c, "LIB")) {
+    const PgResult r = c.query(
+        "SELECT ctid::text, EMPLEADO, N_PRESTAMO, to_char(FECHA, 'YYYY-MM-DD'), Valor, Abono, Marca FROM LIB WHERE "
+        "Valor > 0 AND rtrim(Marca) <> '' ORDER BY EMPLEADO, N_PRESTAMO, FECHA, ctid");
+    for (int i = 0; i < r.rows(); ++i)
+      movements[{std::string(r.bytes(i, 1)), std::string(r.bytes(i, 2))}].push_back(
+          LedgerMovement{.row_id = 0,
+                         .place = std::string(r.bytes(i, 0)),
+                         .date = optional_text(r, i, 3),
+                         .amount = pg_float8(r.bytes(i, 4)),
+                         .credit = pg_float8(r.bytes(i, 5)),
+                         .mark = std::string(r.bytes(i, 6))});
+  }
+  const PgResult loans = c.query(
+      "SELECT m.EMPLEADO, m.N_PRESTAMO, c.CPTO_K, c.CPTO_I, to_char(m.F_Ult_Int, 'YYYY-MM-DD') FROM MSP m JOIN CMP c ON "
+      "c.CMP = m.CMP ORDER BY m.EMPLEADO, m.N_PRESTAMO");
+  for (int i = 0; i < loans.rows(); ++i) {
+    LedgerLoan loan;
+    loan.employee = loans.bytes(i, 0);
+    loan.number = loans.bytes(i, 1);
+    loan.capital_concept = rtrimmed(loans.bytes(i, 2));
+    loan.interest_concept = rtrimmed(loans.bytes(i, 3));
+    loan.last_interest = optional_text(loans, i, 4);
+    const LoanKey key{loan.employee, loan.number};
+    if (const auto found = rows.find(key); found != rows.end())
+      for (const auto& [code, payable] : found->second) {
+        if (!loan.interest_concept.empty() && code == loan.interest_concept) loan.charged_interest = true;
+        if (!loan.capital_concept.empty() && code == loan.capital_concept) loan.capital_payable += payable;
+      }
+    if (!loan.capital_concept.empty()) {
+      if (const auto b = balances.find({loan.employee, loan.number, loan.capital_concept}); b != balances.end())
+        loan.balance = b->second;
+      if (const auto m = movements.find(key); m != movements.end()) loan.movements = m->second;
+    }
+    ledger.loans.push_back(std::move(loan));
+  }
+  return ledger;
+}
+
+class PgPeriodClose : public PeriodClose {
+public:
+  PgPeriodClose(const PgCloseStart& start, const std::string& period) : c_(start.uri, start.session) {
+    begin_like_a_commit(c_, start, period);
+    if (const auto closed = pg_close_in_force(c_, period))
+      throw StorePeriodClosed("PERIODO " + sql_quoted(period) + " was closed at " + closed->closed_at + " by " +
+                              closed->closed_by);
+    bool runs_recorded = false;
+    for (const auto& t : start.tables) runs_recorded = runs_recorded || t == "LIQUIDATION_RUNS";
+    ledger_ = read_ledger(c_, period, runs_recorded);
+  }
+  const CloseLedger& ledger() const override { return ledger_; }
+
+  void apply(const std::vector<ValueChange>& changes, CloseRecord& r) override {
+    c_.exec(kCloseTablesSql);
+    c_.exec("LOCK TABLE PERIOD_CLOSES IN SHARE ROW EXCLUSIVE MODE");
+    r.close = pg_integer(c_.query("SELECT coalesce(max(CLOSE), 0)::bigint + 1 FROM PERIOD_CLOSES").bytes(0, 0));
+    PgParams record;
+    record.text(std::to_string(r.close)).text(r.period).text(r.closed_at).text(r.closed_by);
+    record.text(std::to_string(r.run)).text(r.steps).text(std::to_string(r.dates_moved));
+    record.text(std::to_string(r.balances_changed)).text(std::to_string(r.movements_applied));
+    c_.query(
+        "INSERT INTO PERIOD_CLOSES (CLOSE, PERIODO, Closed_At, Closed_By, RUN, Steps, Dates_Moved, Balances_Changed, "
+        "Movements_Applied) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+        record);
+    std::int64_t seq = 0;
+    for (const ValueChange& ch : changes) {
+      PgParams w;
+      param_of(w, ch.after);
+      w.text(ch.employee).text(ch.number);
+      PgResult written;
+      if (ch.table == "MSP") {
+        written = c_.query("UPDATE MSP SET F_Ult_Int = $1::date WHERE EMPLEADO = $2 AND N_PRESTAMO = $3", w);
+      } else if (ch.table == "BALANCES") {
+        w.text(ch.concept_code);
+        written = c_.query(
+            "UPDATE BALANCES SET Saldo = $1::float8 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND CONCEPTO = $4", w);
+      } else {
+        w.text(ch.movement.place);
+        written = c_.query("UPDATE LIB SET Marca = $1 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND ctid = $4::tid", w);
+      }
+      if (rows_touched(written) != 1)
+        throw std::runtime_error("the close could not write " + ch.table + "." + ch.column + " of EMPLEADO " +
+                                 sql_quoted(ch.employee) + ", N_PRESTAMO " + sql_quoted(ch.number) +
+                                 ": its row is not there");
+      PgParams v;
+      v.text(std::to_string(r.close)).text(std::to_string(++seq)).text(ch.table).text(ch.column);
+      v.text(ch.employee).text(ch.number);
+      if (ch.table == "BALANCES")
+        v.text(ch.concept_code);
+      else
+        v.null();
+      if (ch.table == "LIB") {
+        if (ch.movement.date)
+          v.text(*ch.movement.date);
+        else
+          v.null();
+        v.text(pg_amount_text(ch.movement.amount)).text(pg_amount_text(ch.movement.credit));
+      } else {
+        v.null().null().null();
+      }
+      put_value(v, ch.before);
+      put_value(v, ch.after);
+      c_.query(
+          "INSERT INTO PERIOD_CLOSE_VALUES (CLOSE, SEQ, TABLE_NAME, COLUMN_NAME, EMPLEADO, N_PRESTAMO, CONCEPTO, "
+          "LIB_FECHA, LIB_Valor, LIB_Abono, Before_Text, Before_Amount, After_Text, After_Amount) VALUES ($1, $2, $3, "
+          "$4, $5, $6, $7, $8::date, $9::float8, $10::float8, $11, $12::float8, $13, $14::float8)",
+          v);
+    }
+  }
+
+  void commit() override { c_.commit(); }
+
+private:
+  PgConnection c_;
+  CloseLedger ledger_;
+};
+
+bool same_value(const ColumnValue& a, const ColumnValue& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<double>(&a)) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+  return a == b;
+}
+
+}  // namespace
+
+std::optional<CloseRecord> pg_close_in_force(PgConnection& c, const std::string& period) {
+  if (!pg_table_exists(c, "PERIOD_CLOSES")) return std::nullopt;
+  PgParams p;
+  p.text(period);
+  const PgResult r = c.query(
+      "SELECT CLOSE, PERIODO, Closed_At, Closed_By, RUN, Steps, Dates_Moved, Balances_Changed, Movements_Applied FROM "
+      "PERIOD_CLOSES WHERE PERIODO = $1 AND Reopened_At IS NULL ORDER BY CLOSE DESC LIMIT 1",
+      p);
+  if (r.rows() == 0) return std::nullopt;
+  CloseRecord rec;
+  rec.close = pg_integer(r.bytes(0, 0));
+  rec.period = r.bytes(0, 1);
+  rec.closed_at = r.bytes(0, 2);
+  rec.closed_by = r.bytes(0, 3);
+  rec.run = pg_integer(r.bytes(0, 4));
+  rec.steps = r.bytes(0, 5);
+  rec.dates_moved = static_cast<std::size_t>(pg_integer(r.bytes(0, 6)));
+  rec.balances_changed = static_cast<std::size_t>(pg_integer(r.bytes(0, 7)));
+  rec.movements_applied = static_cast<std::size_t>(pg_integer(r.bytes(0, 8)));
+  return rec;
+}
+
+std::unique_ptr<PeriodClose> begin_pg_close(const PgCloseStart& start, const std::string& period) {
+  return std::make_unique<PgPeriodClose>(start, period);
+}
+
+ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& period, const std::string& reopened_at,
+                               bool dry_run) {
+  PgConnection c(start.uri, start.session);
+  begin_like_a_commit(c, start, period);
+  ReopenOutcome outcome;
+  outcome.close = pg_close_in_force(c, period);
+  if (!outcome.close) return outcome;
+  PgParams which;
+  which.text(std::to_string(outcome.close->close));
+  const PgResult values = c.query(
+      "SELECT TABLE_NAME, EMPLEADO, N_PRESTAMO, CONCEPTO, to_char(LIB_FECHA, 'YYYY-MM-DD'), LIB_Valor, LIB_Abono, "
+      "Before_Text, Before_Amount, After_Text, After_Amount FROM PERIOD_CLOSE_VALUES WHERE CLOSE = $1 ORDER BY SEQ",
+      which);
+  std::set<std::string> marked;  // the LIB rows whose mark is put back, by ctid
+  for (int i = 0; i < values.rows(); ++i) {
+    const std::string table(values.bytes(i, 0));
+    const std::string employee(values.bytes(i, 1));
+    const std::string number(values.bytes(i, 2));
+    const std::string concept_code = values.null(i, 3) ? std::string() : std::string(values.bytes(i, 3));
+    const ColumnValue before = value_of(values, i, 7);
+    const ColumnValue after = value_of(values, i, 9);
+    std::string name = table + " (EMPLEADO " + sql_quoted(employee) + ", N_PRESTAMO " + sql_quoted(number);
+    if (table == "BALANCES") name += ", CONCEPTO " + sql_quoted(concept_code);
+    PgParams key;
+    key.text(employee).text(number);
+    PgResult now;
+    std::string place;
+    if (table == "MSP") {
+      now = c.query("SELECT to_char(F_Ult_Int, 'YYYY-MM-DD'), NULL::float8 FROM MSP WHERE EMPLEADO = $1 AND N_PRESTAMO = $2",
+                    key);
+    } else if (table == "BALANCES") {
+      key.text(concept_code);
+      now = c.query("SELECT NULL::text, Saldo FROM BALANCES WHERE EMPLEADO = $1 AND N_PRESTAMO = $2 AND CONCEPTO = $3",
+                    key);
+    } else {
+      const std::optional<std::string> date = optional_text(values, i, 4);
+      if (date)
+        key.text(*date);
+      else
+        key.null();
+      key.text(pg_amount_text(pg_float8(values.bytes(i, 5)))).text(pg_amount_text(pg_float8(values.bytes(i, 6))));
+      param_of(key, after);
+      std::string taken;
+      for (const auto& t : marked) put_array_element(taken, t);
+      key.text("{" + taken + "}");
+      name += ", FECHA " + (date ? sql_quoted(*date) : std::string("NULL")) + ", Valor " +
+              pg_amount_text(pg_float8(values.bytes(i, 5)));
+      now = c.query(
+          "SELECT ctid::text FROM LIB WHERE EMPLEADO = $1 AND N_PRESTAMO = $2 AND FECHA IS NOT DISTINCT FROM $3::date "
+          "AND Valor = $4::float8 AND Abono = $5::float8 AND Marca = $6 AND NOT (ctid::text = ANY ($7::text[])) ORDER BY "
+          "ctid LIMIT 1",
+          key);
+    }
+    name += ")";
+    if (now.rows() == 0) {
+      outcome.changed.push_back(name + (table == "LIB" ? " is no longer there with the mark that the close left"
+                                                       : " is no longer there"));
+      continue;
+    }
+    if (table == "LIB") {
+      place = now.bytes(0, 0);
+      marked.insert(place);
+    } else if (!same_value(value_of(now, 0, 0), after)) {
+      outcome.changed.push_back(name + " changed since the close");
+      continue;
+    }
+    ++outcome.values_restored;
+    if (dry_run) continue;
+    PgParams put;
+    param_of(put, before);
+    put.text(employee).text(number);
+    if (table == "MSP")
+      c.query("UPDATE MSP SET F_Ult_Int = $1::date WHERE EMPLEADO = $2 AND N_PRESTAMO = $3", put);
+    else if (table == "BALANCES")
+      c.query("UPDATE BALANCES SET Saldo = $1::float8 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND CONCEPTO = $4",
+              put.text(concept_code));
+    else
+      c.query("UPDATE LIB SET Marca = $1 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND ctid = $4::tid", put.text(place));
+  }
+  if (!outcome.changed.empty() || dry_run) return outcome;  // rolled back when the connection ends
+  PgParams reopened;
+  reopened.text(reopened_at).text(std::to_string(outcome.close->close));
+  c.query("UPDATE PERIOD_CLOSES SET Reopened_At = $1 WHERE CLOSE = $2", reopened);
+  c.commit();
+  return outcome;
+}
+
+}  // namespace cuopr::refhost
