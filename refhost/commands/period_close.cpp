@@ -17,6 +17,7 @@
 #include "refhost/run/loan_runs.h"
 #include "refhost/run/run_module.h"
 #include "refhost/run/run_store.h"
+#include "refhost/session/date_text.h"
 #include "refhost/store/store.h"
 #include "refhost/store/utc_time.h"
 #include "refhost/terminal/interrupt.h"
@@ -257,6 +258,76 @@ int reopen_run(const CloseOptions& o) {
   return kExitOk;
 }
 
+int open_run(const OpenOptions& o) {
+  if (!location_is_there(o.location)) {
+    say("no database " + o.location);
+    return kExitUsage;
+  }
+  const RunSource source{.location = o.location,
+                         .period = o.period,
+                         .employee = std::nullopt,
+                         .loan = std::nullopt,
+                         .lock_wait = o.lock_wait,
+                         .verify = false,
+                         .commit = true,
+                         .skip_invalid = false,
+                         .jobs = 1};
+  std::unique_ptr<Store> store;
+  try {
+    store = open_run_store(source);
+  } catch (const StoreUnopenable& e) {
+    say(e.what());
+    return kExitUsage;
+  }
+  NewPeriod next{.id = o.period, .payroll_type = o.payroll_type, .first_day = o.first_day, .last_day = o.last_day};
+  if (!o.after.empty()) {
+    const std::optional<PeriodHeading> after = store->read_period_heading(o.after);
+    if (!after) {
+      say("no period PERIODO " + sql_quoted(o.after) + " in CPR to follow; nothing was added");
+      return kExitUsage;
+    }
+    next = period_after(o.period, after->payroll_type, after->first_day, after->last_day);
+  } else {
+    DateBytes day{};
+    for (const std::string* text : {&o.first_day, &o.last_day})
+      if (parse_date_text(*text, day) != DateTextResult::valid) {
+        say(sql_quoted(*text) + " is no date YYYY-MM-DD; nothing was added");
+        return kExitUsage;
+      }
+    if (o.last_day < o.first_day) {
+      say("--to " + o.last_day + " is before --from " + o.first_day + "; nothing was added");
+      return kExitUsage;
+    }
+  }
+  if (const auto refusal = store->add_period(next)) {
+    say(*refusal + "; nothing was added");
+    return kExitUsage;
+  }
+  std::cerr << "cuopr-host open: PERIODO " << sql_quoted(next.id) << " opened, " << next.first_day << " to "
+            << next.last_day << ", payroll type " << sql_quoted(next.payroll_type) << '\n';
+  return kExitOk;
+}
+
+int guarded_open(const OpenOptions& o) {
+  speak_for("cuopr-host open");
+  catch_interrupts();
+  try {
+    return open_run(o);
+  } catch (const Interrupted& e) {
+    std::fputs("\n", stderr);
+    say("interrupted; nothing was added");
+    die_of(e.signal());
+  } catch (const StoreGaveUp&) {
+    std::fputs("\n", stderr);
+    say("interrupted; nothing was added");
+    die_of(interrupt_signal());
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    say(message_of(failure) + "; nothing was added");
+    return exit_status_of(failure);
+  }
+}
+
 [[noreturn]] void interrupted(int signal) {
   std::fputs("\n", stderr);
   say("interrupted; nothing was changed");
@@ -294,6 +365,7 @@ int guarded(const char* program, const CloseOptions& o, int (*run)(const CloseOp
 }  // namespace
 
 int close_period(const CloseOptions& options) { return guarded("cuopr-host close", options, close_run); }
+int open_period(const OpenOptions& options) { return guarded_open(options); }
 int reopen_period(const CloseOptions& options) { return guarded("cuopr-host reopen", options, reopen_run); }
 
 }  // namespace cuopr::refhost

@@ -21,7 +21,16 @@ struct CloseOptions {
   bool dry_run = false;
 };
 
+struct OpenOptions {
+  std::string location;
+  std::string period;
+  std::chrono::milliseconds lock_wait{10000};
+  std::string after;  // the period that it follows; empty: the dates and type given
+  std::string first_day, last_day, payroll_type;
+};
+
 int close_period(const CloseOptions& options);
+int open_period(const OpenOptions& options);
 int reopen_period(const CloseOptions& options);
 
 }  // namespace cuopr::refhost

@@ -1,4 +1,6 @@
 // cuopr-host close and reopen: the options of a period's close and of its reopen.
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include "refhost/commands/commands.h"
@@ -26,6 +28,34 @@ void add_period_close_commands(CLI::App& app, int& status) {
   close->callback([o, keep_dates, keep_capital, keep_movements, &status] {
     o->steps = {.move_dates = !*keep_dates, .take_capital = !*keep_capital, .apply_movements = !*keep_movements};
     status = close_period(*o);
+  });
+
+  auto n = std::make_shared<OpenOptions>();
+  CLI::App* open = app.add_subcommand(
+      "open", "Open a payroll period: add it to CPR after the one it follows (--after), or with its dates and type");
+  open->add_option("--db", n->location, "The host's database: an SQLite file, or a postgresql:// URI")->required();
+  open->add_option("--period", n->period, "The new period (CPR.PERIODO)")->required();
+  CLI::Option* after = open->add_option(
+      "--after", n->after,
+      "The period that it follows: the next calendar month when that one spans a month, else as many days; its type");
+  CLI::Option* from = open->add_option("--from", n->first_day, "Its first day, YYYY-MM-DD");
+  CLI::Option* to = open->add_option("--to", n->last_day, "Its last day, YYYY-MM-DD");
+  CLI::Option* type = open->add_option("--type", n->payroll_type, "Its payroll type (TNM)");
+  from->excludes(after)->needs(to)->needs(type);
+  to->excludes(after)->needs(from);
+  type->excludes(after)->needs(from);
+  std::chrono::milliseconds& lock_wait = n->lock_wait;
+  open->add_option_function<std::uint64_t>(
+          "--lock-wait", [&lock_wait](const std::uint64_t& seconds) { lock_wait = std::chrono::seconds(seconds); },
+          "Seconds to wait for a lock that another connection holds on the database, at most")
+      ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{86400}))
+      ->default_str("10");
+  open->callback([n, open, &status] {
+    if (open->count("--after") == 0 && open->count("--from") == 0) {
+      status = 2;
+      throw CLI::RequiredError("--after or --from/--to/--type");
+    }
+    status = open_period(*n);
   });
 
   auto r = std::make_shared<CloseOptions>();

@@ -62,6 +62,28 @@ std::string last_day_of_interest(const CloseLedger& ledger) {
   return day_text(last);
 }
 
+NewPeriod period_after(const std::string& id, const std::string& payroll_type, const std::string& first_day,
+                       const std::string& last_day) {
+  using namespace std::chrono;
+  const sys_days first = parsed_day(first_day, "CPR.F_Ini");
+  const sys_days last = parsed_day(last_day, "CPR.F_Fin");
+  if (last < first) throw std::runtime_error("CPR.F_Fin " + sql_quoted(last_day) + " is before F_Ini");
+  const year_month_day a{first};
+  const year_month_day b{last};
+  NewPeriod next{.id = id, .payroll_type = payroll_type, .first_day = {}, .last_day = {}};
+  const bool one_month = a.day() == day{1} && b.year() == a.year() && b.month() == a.month() &&
+                         b.day() == year_month_day_last{a.year(), month_day_last{a.month()}}.day();
+  if (one_month) {
+    const year_month following = year_month{a.year(), a.month()} + months{1};
+    next.first_day = day_text(sys_days{following / day{1}});
+    next.last_day = day_text(sys_days{following / std::chrono::last});
+  } else {
+    next.first_day = day_text(last + days{1});
+    next.last_day = day_text(last + (last - first) + days{1});
+  }
+  return next;
+}
+
 std::string steps_text(const CloseSteps& steps) {
   std::string text;
   const auto add = [&](bool on, const char* name) {

@@ -121,6 +121,15 @@ public:
   virtual void commit() = 0;
 };
 
+// The period that follows `after` (its CPR row): the next calendar month when `after` spans one
+// whole month, else as many days from the day after its last; of the same payroll type. Throws
+// std::runtime_error when its dates form no date.
+struct NewPeriod {
+  std::string id, payroll_type, first_day, last_day;
+};
+NewPeriod period_after(const std::string& id, const std::string& payroll_type, const std::string& first_day,
+                       const std::string& last_day);
+
 // What a reopen did, or why it did not.
 struct ReopenOutcome {
   std::optional<CloseRecord> close;  // the close that was undone; none: the period is not closed

@@ -259,6 +259,10 @@ public:
   // commit's, unless a value changed since the close (the outcome names the rows; nothing is
   // put back). With dry_run nothing is written.
   virtual ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) = 0;
+  // Adds the period to CPR, in one transaction; the refusal when CPR holds it already, or
+  // another period that overlaps it, or TNM no such payroll type (nothing is added); none when
+  // it was added.
+  virtual std::optional<std::string> add_period(const NewPeriod& period) = 0;
   // The period's close in force; none when the period is open.
   virtual std::optional<CloseRecord> close_in_force(const std::string& period) = 0;
 };

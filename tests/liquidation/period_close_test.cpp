@@ -63,11 +63,6 @@ const char* const kMovementSum =
     "m.EMPLEADO = l.EMPLEADO AND m.N_PRESTAMO = l.N_PRESTAMO JOIN CMP c ON c.CMP = m.CMP WHERE rtrim(c.CPTO_K) <> '' "
     "AND rtrim(l.Marca) <> '' AND l.Valor > 0";
 
-void add_period(const std::string& db, const std::string& period, const std::string& first, const std::string& last) {
-  run_sql(db, "INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES ('" + period + "', 'MEN', '" + first + "', '" +
-                  last + "')");
-}
-
 // What two named loans of the demo hold after each month's commit and close: their rows
 // (concept=payable), their F_Ult_Int and their balance.
 std::string named_loans(const std::string& db, const std::string& period) {
@@ -109,9 +104,16 @@ TEST(PeriodClose, TheMonthsWalkMovesDatesBalancesAndMovementsOn) {
     SCOPED_TRACE("--jobs " + jobs);
     const ScratchFolder folder;
     const std::string db = fresh_demo(folder, 40);
+    std::string previous;
     for (const Month& m : months) {
       SCOPED_TRACE(m.period);
-      if (m.period != "2024-01") add_period(db, m.period, m.first, m.last);
+      if (m.period != "2024-01") {
+        const CommandResult opened = run_host({"open", "--db", db, "--period", m.period, "--after", previous});
+        ASSERT_EQ(opened.status, 0) << opened.err;
+        EXPECT_EQ(query_text(db, "SELECT TNM, F_Ini, F_Fin FROM CPR WHERE PERIODO = '" + m.period + "'"),
+                  "MEN|" + m.first + "|" + m.last + "\n");
+      }
+      previous = m.period;
       const CommandResult committed = host({"liquidate", "--db", db, "--period", m.period, "--commit", "--jobs", jobs,
                                             "--out", folder.path(m.period + ".csv")});
       ASSERT_EQ(committed.status, 0) << committed.err;
@@ -236,6 +238,50 @@ TEST(PeriodClose, EachStepCanBeLeftOut) {
   const long long before = scalar(db, kBalanceSum);
   ASSERT_EQ(host({"close", "--db", db, "--period", "2024-01", "--no-capital"}).status, 0);
   EXPECT_EQ(scalar(db, kBalanceSum), before - moved);
+}
+
+// Each new period and what open makes of it, or why it refuses (status 2, nothing added).
+TEST(PeriodOpen, FollowsAPeriodOrTakesItsDatesAndRefusesOverlaps) {
+  const ScratchFolder folder;
+  const std::string db = fresh_demo(folder, 2);
+  struct Case {
+    std::vector<std::string> options;
+    int status;
+    std::string row_or_message;
+  };
+  const Case cases[] = {
+      {{"--period", "2024-02", "--after", "2024-01"}, 0, "MEN|2024-02-01|2024-02-29"},
+      {{"--period", "2024-02", "--after", "2024-01"}, 2, "CPR holds PERIODO '2024-02' already"},
+      {{"--period", "X", "--from", "2024-02-15", "--to", "2024-03-14", "--type", "MEN"},
+       2,
+       "overlaps PERIODO '2024-02'"},
+      {{"--period", "X", "--from", "2024-03-01", "--to", "2024-03-14", "--type", "NOPE"},
+       2,
+       "no payroll type TNM 'NOPE'"},
+      {{"--period", "X", "--from", "2024-03-01", "--to", "2024-02-30", "--type", "MEN"}, 2, "is no date"},
+      {{"--period", "X", "--after", "2023-12"}, 2, "no period PERIODO '2023-12' in CPR"},
+      {{"--period", "Q1", "--from", "2024-03-01", "--to", "2024-03-14", "--type", "MEN"},
+       0,
+       "MEN|2024-03-01|2024-03-14"},
+      // Not a calendar month: as many days from the day after.
+      {{"--period", "Q2", "--after", "Q1"}, 0, "MEN|2024-03-15|2024-03-28"},
+      {{"--period", "Q3", "--after", "Q2"}, 0, "MEN|2024-03-29|2024-04-11"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> a = {"open", "--db", db};
+    a.insert(a.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(c.options[1] + " " + c.options[2]);
+    const std::string before = every_table(db);
+    const CommandResult r = run_host(a);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(query_text(db, "SELECT TNM, F_Ini, F_Fin FROM CPR WHERE PERIODO = '" + c.options[1] + "'"),
+                c.row_or_message + "\n");
+    } else {
+      EXPECT_NE(r.err.find(c.row_or_message), std::string::npos) << r.err;
+      EXPECT_EQ(every_table(db), before);
+    }
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(PeriodCloseOnPostgres, TheMonthsWalkGivesTheLedgerOfSqlite) {
   ASSERT_EQ(run_host({"demo", "--db", file, "--employees", "40"}).status, 0);
   const PgTestDatabase db;
   ASSERT_EQ(run_host({"copy", "--from", file, "--to", db.uri()}).status, 0);
+  std::string previous;
   struct Month {
     const char* period;
     const char* first;
@@ -52,13 +53,11 @@ TEST(PeriodCloseOnPostgres, TheMonthsWalkGivesTheLedgerOfSqlite) {
   for (const Month& m : {Month{"2024-01", "2024-01-01", "2024-01-31"}, Month{"2024-02", "2024-02-01", "2024-02-29"},
                          Month{"2024-03", "2024-03-01", "2024-03-31"}}) {
     SCOPED_TRACE(m.period);
-    if (std::string(m.period) != "2024-01") {
-      const std::string add = std::string("INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES ('") + m.period +
-                              "', 'MEN', '" + m.first + "', '" + m.last + "')";
-      run_sql(file, add);
-      pg_run_sql(db.uri(), add);
-    }
     for (const std::string& where : {file, db.uri()}) {
+      if (std::string(m.period) != "2024-01") {
+        const CommandResult opened = run_host({"open", "--db", where, "--period", m.period, "--after", previous});
+        ASSERT_EQ(opened.status, 0) << opened.err;
+      }
       for (const std::string jobs : {"1", "8"}) {
         const CommandResult committed = host({"liquidate", "--db", where, "--period", m.period, "--commit", "--jobs",
                                               jobs, "--out", f.path("rows.csv")});
@@ -69,6 +68,9 @@ TEST(PeriodCloseOnPostgres, TheMonthsWalkGivesTheLedgerOfSqlite) {
       const CommandResult closed = host({"close", "--db", where, "--period", m.period, "--jobs", "8"});
       ASSERT_EQ(closed.status, 0) << closed.err;
     }
+    previous = m.period;
+    EXPECT_EQ(pg_query_text(db.uri(), "SELECT PERIODO, TNM, F_Ini, F_Fin FROM CPR ORDER BY PERIODO"),
+              query_text(file, "SELECT PERIODO, TNM, F_Ini, F_Fin FROM CPR ORDER BY PERIODO"));
     EXPECT_EQ(pg_ledger(db.uri()), file_ledger(file));
   }
   // The last close undone: every row of the schema as it was before it.
@@ -84,8 +86,8 @@ TEST(PeriodCloseOnPostgres, ReopenPutsEveryRowBackAndAClosedPeriodRefusesACommit
   ASSERT_EQ(run_host({"demo", "--db", file, "--employees", "30"}).status, 0);
   const PgTestDatabase db;
   ASSERT_EQ(run_host({"copy", "--from", file, "--to", db.uri()}).status, 0);
-  const std::vector<std::string> commit = {"liquidate", "--db",  db.uri(),          "--period", "2024-01",
-                                           "--commit",  "--out", f.path("rows.csv")};
+  const std::vector<std::string> commit = {"liquidate", "--db",     db.uri(), "--period",
+                                           "2024-01",   "--commit", "--out",  f.path("rows.csv")};
   ASSERT_EQ(host(commit).status, 0);
   const std::string before = pg_ledger(db.uri());
   ASSERT_EQ(host({"close", "--db", db.uri(), "--period", "2024-01"}).status, 0);

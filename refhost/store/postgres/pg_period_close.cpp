@@ -124,15 +124,16 @@ CloseLedger read_ledger(PgConnection& c, const std::string& period, bool runs_re
   if (runs_recorded) {
     PgParams q;
     q.text(period);
-    ledger.last_run =
-        pg_integer(c.query("SELECT coalesce(max(RUN), 0)::bigint FROM LIQUIDATION_RUNS WHERE PERIODO = $1", q).bytes(0, 0));
+    ledger.last_run = pg_integer(
+        c.query("SELECT coalesce(max(RUN), 0)::bigint FROM LIQUIDATION_RUNS WHERE PERIODO = $1", q).bytes(0, 0));
   }
   using LoanKey = std::pair<std::string, std::string>;
   std::map<LoanKey, std::vector<std::pair<std::string, std::int64_t>>> rows;
   {
     PgParams q;
     q.text(period);
-    const PgResult r = c.query("SELECT EMPLEADO, N_PRESTAMO, rtrim(CONCEPTO), Payable FROM RESULTS WHERE PERIODO = $1", q);
+    const PgResult r =
+        c.query("SELECT EMPLEADO, N_PRESTAMO, rtrim(CONCEPTO), Payable FROM RESULTS WHERE PERIODO = $1", q);
     for (int i = 0; i < r.rows(); ++i)
       rows[{std::string(r.bytes(i, 0)), std::string(r.bytes(i, 1))}].push_back(
           {std::string(r.bytes(i, 2)), pg_integer(r.bytes(i, 3))});
@@ -159,7 +160,8 @@ CloseLedger read_ledger(PgConnection& c, const std::string& period, bool runs_re
                          .mark = std::string(r.bytes(i, 6))});
   }
   const PgResult loans = c.query(
-      "SELECT m.EMPLEADO, m.N_PRESTAMO, c.CPTO_K, c.CPTO_I, to_char(m.F_Ult_Int, 'YYYY-MM-DD') FROM MSP m JOIN CMP c ON "
+      "SELECT m.EMPLEADO, m.N_PRESTAMO, c.CPTO_K, c.CPTO_I, to_char(m.F_Ult_Int, 'YYYY-MM-DD') FROM MSP m JOIN CMP c "
+      "ON "
       "c.CMP = m.CMP ORDER BY m.EMPLEADO, m.N_PRESTAMO");
   for (int i = 0; i < loans.rows(); ++i) {
     LedgerLoan loan;
@@ -264,7 +266,8 @@ private:
 
 bool same_value(const ColumnValue& a, const ColumnValue& b) {
   if (a.index() != b.index()) return false;
-  if (const auto* x = std::get_if<double>(&a)) return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+  if (const auto* x = std::get_if<double>(&a))
+    return std::bit_cast<std::uint64_t>(*x) == std::bit_cast<std::uint64_t>(std::get<double>(b));
   return a == b;
 }
 
@@ -324,8 +327,9 @@ ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& per
     PgResult now;
     std::string place;
     if (table == "MSP") {
-      now = c.query("SELECT to_char(F_Ult_Int, 'YYYY-MM-DD'), NULL::float8 FROM MSP WHERE EMPLEADO = $1 AND N_PRESTAMO = $2",
-                    key);
+      now = c.query(
+          "SELECT to_char(F_Ult_Int, 'YYYY-MM-DD'), NULL::float8 FROM MSP WHERE EMPLEADO = $1 AND N_PRESTAMO = $2",
+          key);
     } else if (table == "BALANCES") {
       key.text(concept_code);
       now = c.query("SELECT NULL::text, Saldo FROM BALANCES WHERE EMPLEADO = $1 AND N_PRESTAMO = $2 AND CONCEPTO = $3",
@@ -345,14 +349,15 @@ ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& per
               pg_amount_text(pg_float8(values.bytes(i, 5)));
       now = c.query(
           "SELECT ctid::text FROM LIB WHERE EMPLEADO = $1 AND N_PRESTAMO = $2 AND FECHA IS NOT DISTINCT FROM $3::date "
-          "AND Valor = $4::float8 AND Abono = $5::float8 AND Marca = $6 AND NOT (ctid::text = ANY ($7::text[])) ORDER BY "
+          "AND Valor = $4::float8 AND Abono = $5::float8 AND Marca = $6 AND NOT (ctid::text = ANY ($7::text[])) ORDER "
+          "BY "
           "ctid LIMIT 1",
           key);
     }
     name += ")";
     if (now.rows() == 0) {
-      outcome.changed.push_back(name + (table == "LIB" ? " is no longer there with the mark that the close left"
-                                                       : " is no longer there"));
+      outcome.changed.push_back(
+          name + (table == "LIB" ? " is no longer there with the mark that the close left" : " is no longer there"));
       continue;
     }
     if (table == "LIB") {

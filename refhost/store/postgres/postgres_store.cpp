@@ -153,6 +153,39 @@ ReopenOutcome PostgresStore::reopen(const std::string& period, const std::string
   return reopen_pg_period(close_start(), period, reopened_at, dry_run);
 }
 
+std::optional<std::string> PostgresStore::add_period(const NewPeriod& p) {
+  PgConnection c(address_.location, session_);
+  c.exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+  c.exec_waiting("LOCK TABLE CPR IN SHARE ROW EXCLUSIVE MODE",
+                 "waiting for other connections that write to CPR, to commit");
+  PgParams same;
+  same.text(p.id);
+  const PgResult held =
+      c.query("SELECT to_char(F_Ini, 'YYYY-MM-DD'), to_char(F_Fin, 'YYYY-MM-DD') FROM CPR WHERE PERIODO = $1", same);
+  if (held.rows() > 0)
+    return "CPR holds PERIODO " + sql_quoted(p.id) + " already (" + std::string(held.bytes(0, 0)) + " to " +
+           std::string(held.bytes(0, 1)) + ")";
+  PgParams days;
+  days.text(p.first_day).text(p.last_day);
+  const PgResult overlap = c.query(
+      "SELECT PERIODO, to_char(F_Ini, 'YYYY-MM-DD'), to_char(F_Fin, 'YYYY-MM-DD') FROM CPR WHERE F_Ini <= $2::date AND "
+      "F_Fin >= $1::date ORDER BY F_Ini LIMIT 1",
+      days);
+  if (overlap.rows() > 0)
+    return "PERIODO " + sql_quoted(p.id) + " (" + p.first_day + " to " + p.last_day + ") overlaps PERIODO " +
+           sql_quoted(overlap.bytes(0, 0)) + " (" + std::string(overlap.bytes(0, 1)) + " to " +
+           std::string(overlap.bytes(0, 2)) + ")";
+  PgParams type;
+  type.text(p.payroll_type);
+  if (c.query("SELECT 1 FROM TNM WHERE TNM = $1", type).rows() == 0)
+    return "no payroll type TNM " + sql_quoted(p.payroll_type) + " in TNM";
+  PgParams add;
+  add.text(p.id).text(p.payroll_type).text(p.first_day).text(p.last_day);
+  c.query("INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES ($1, $2, $3::date, $4::date)", add);
+  c.commit();
+  return std::nullopt;
+}
+
 std::optional<CloseRecord> PostgresStore::close_in_force(const std::string& period) {
   return pg_close_in_force(c_, period);
 }

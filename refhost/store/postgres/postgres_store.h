@@ -47,6 +47,7 @@ public:
   std::unique_ptr<PeriodClose> begin_close(const std::string& period) override;
   ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) override;
   std::optional<CloseRecord> close_in_force(const std::string& period) override;
+  std::optional<std::string> add_period(const NewPeriod& period) override;
 
 private:
   // What the close and the reopen begin their transaction from.

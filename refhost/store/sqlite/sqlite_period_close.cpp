@@ -255,6 +255,25 @@ std::optional<CloseRecord> sqlite_close_in_force(Database& db, const std::string
   return close_record(s.get());
 }
 
+std::optional<std::string> refusal_of_new_period(Database& db, const NewPeriod& p) {
+  Statement same(db.handle(), "SELECT F_Ini, F_Fin FROM CPR WHERE PERIODO = ?1");
+  same.bind(1, std::string_view(p.id));
+  if (same.step())
+    return "CPR holds PERIODO " + sql_quoted(p.id) + " already (" + std::string(column_text(same.get(), 0)) + " to " +
+           std::string(column_text(same.get(), 1)) + ")";
+  Statement overlap(db.handle(),
+                    "SELECT PERIODO, F_Ini, F_Fin FROM CPR WHERE F_Ini <= ?2 AND F_Fin >= ?1 ORDER BY F_Ini LIMIT 1");
+  overlap.bind(1, std::string_view(p.first_day)).bind(2, std::string_view(p.last_day));
+  if (overlap.step())
+    return "PERIODO " + sql_quoted(p.id) + " (" + p.first_day + " to " + p.last_day + ") overlaps PERIODO " +
+           sql_quoted(column_text(overlap.get(), 0)) + " (" + std::string(column_text(overlap.get(), 1)) + " to " +
+           std::string(column_text(overlap.get(), 2)) + ")";
+  Statement type(db.handle(), "SELECT 1 FROM TNM WHERE TNM = ?1");
+  type.bind(1, std::string_view(p.payroll_type));
+  if (!type.step()) return "no payroll type TNM " + sql_quoted(p.payroll_type) + " in TNM";
+  return std::nullopt;
+}
+
 ReopenOutcome reopen_sqlite_period(Database& db, const std::string& period, std::int64_t data_version_read,
                                    const std::string& reopened_at, bool dry_run) {
   SqliteResultsCommit::Transaction transaction(db, data_version_read);

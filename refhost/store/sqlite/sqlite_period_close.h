@@ -25,4 +25,8 @@ ReopenOutcome reopen_sqlite_period(Database& db, const std::string& period, std:
 // The period's close in force (not reopened); none when it is open.
 std::optional<CloseRecord> sqlite_close_in_force(Database& db, const std::string& period);
 
+// Why the period cannot be added to CPR: CPR holds it, or a period that overlaps it, or TNM
+// no such payroll type; none when it can.
+std::optional<std::string> refusal_of_new_period(Database& db, const NewPeriod& period);
+
 }  // namespace cuopr::refhost

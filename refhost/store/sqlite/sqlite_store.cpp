@@ -103,6 +103,17 @@ ReopenOutcome SqliteStore::reopen(const std::string& period, const std::string& 
   return reopen_sqlite_period(db_, period, data_version_, reopened_at, dry_run);
 }
 
+std::optional<std::string> SqliteStore::add_period(const NewPeriod& p) {
+  SqliteResultsCommit::Transaction transaction(db_, data_version(db_));
+  if (auto refusal = refusal_of_new_period(db_, p)) return refusal;
+  Statement add(db_.handle(), "INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES (?1, ?2, ?3, ?4)");
+  add.bind(1, std::string_view(p.id)).bind(2, std::string_view(p.payroll_type));
+  add.bind(3, std::string_view(p.first_day)).bind(4, std::string_view(p.last_day));
+  add.step();
+  transaction.commit();
+  return std::nullopt;
+}
+
 std::optional<CloseRecord> SqliteStore::close_in_force(const std::string& period) {
   return sqlite_close_in_force(db_, period);
 }
