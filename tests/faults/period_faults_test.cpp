@@ -29,8 +29,7 @@ std::string ledger_state(const std::string& db) {
     Database writable(db, false);
     writable.exec("SELECT count(*) FROM sqlite_master");
   }
-  std::string state = query_text(db, "PRAGMA integrity_check") +
-                      query_text(db, "SELECT * FROM CPR ORDER BY rowid") +
+  std::string state = query_text(db, "PRAGMA integrity_check") + query_text(db, "SELECT * FROM CPR ORDER BY rowid") +
                       query_text(db, "SELECT EMPLEADO, N_PRESTAMO, quote(F_Ult_Int), Per_I FROM MSP ORDER BY rowid") +
                       query_text(db, "SELECT quote(Saldo) FROM BALANCES ORDER BY rowid") +
                       query_text(db, "SELECT quote(Marca) FROM LIB ORDER BY rowid") +
@@ -53,8 +52,9 @@ std::vector<std::string> with_module(std::vector<std::string> a) {
 }
 
 // Kills the command at random moments within the time that it takes, on copies of `original`.
-void kill_at_random_moments(const std::string& original, const std::function<std::vector<std::string>(const std::string&)>& command,
-                            int rounds, unsigned seed) {
+void kill_at_random_moments(const std::string& original,
+                            const std::function<std::vector<std::string>(const std::string&)>& command, int rounds,
+                            unsigned seed) {
   const ScratchFolder f;
   const std::string before = ledger_state(original);
   const std::string done = f.path("done.db");
@@ -98,14 +98,19 @@ TEST(KilledClose, LeavesTheLedgerAsBeforeOrClosed) {
   const ScratchFolder f;
   kill_at_random_moments(
       committed_payroll(f, false),
-      [](const std::string& db) { return with_module({"close", "--db", db, "--period", "2024-01", "--jobs", "2"}); },
+      [](const std::string& db) {
+        return with_module({"close", "--db", db, "--period", "2024-01", "--jobs", "2"});
+      },
       30, 20250101);
 }
 
 TEST(KilledReopen, LeavesTheLedgerClosedOrAsBeforeTheClose) {
   const ScratchFolder f;
   kill_at_random_moments(
-      committed_payroll(f, true), [](const std::string& db) { return std::vector<std::string>{"reopen", "--db", db, "--period", "2024-01"}; },
+      committed_payroll(f, true),
+      [](const std::string& db) {
+        return std::vector<std::string>{"reopen", "--db", db, "--period", "2024-01"};
+      },
       30, 20250102);
 }
 
