@@ -195,8 +195,6 @@ int close_run(const CloseOptions& o) {
 
   const std::unique_ptr<PeriodClose> close = r.store->begin_close(o.period);
   const CloseLedger& ledger = close->ledger();
-  if (ledger.last_run != runs.back().run)
-    throw StoreChanged("the period's last run is no longer the one that the close checked");
   const ClosePlan plan = plan_close(ledger, o.steps);
   CloseRecord record{.period = o.period,
                      .closed_at = utc_time_now(),
@@ -328,6 +326,81 @@ int guarded_open(const OpenOptions& o) {
   }
 }
 
+std::unique_ptr<Store> open_for(const std::string& location, const std::string& period,
+                                std::chrono::milliseconds lock_wait, bool write) {
+  const RunSource source{.location = location,
+                         .period = period,
+                         .employee = std::nullopt,
+                         .loan = std::nullopt,
+                         .lock_wait = lock_wait,
+                         .verify = false,
+                         .commit = write,
+                         .skip_invalid = false,
+                         .jobs = 1};
+  return open_run_store(source);
+}
+
+std::string run_line(const RunEntry& e) {
+  const RunRecord& r = e.record;
+  std::string line = "run " + std::to_string(r.run) + " PERIODO " + sql_quoted(r.period) +
+                     (r.employee ? " EMPLEADO " + sql_quoted(*r.employee) : std::string()) + " committed " +
+                     r.committed_at + ", module SHA-256 " + r.module_sha256 + ", " + std::to_string(r.loans) +
+                     " loans, " + std::to_string(r.rows) + " rows";
+  if (r.left_out > 0) line += ", " + std::to_string(r.left_out) + " left out";
+  line += ", replaced " + std::to_string(e.rows_replaced) + " rows";
+  for (const ConceptTotal& t : r.totals) {
+    line += "; " + t.concept_code + " " + std::to_string(t.rows) + " rows";
+    if (t.payable) line += " " + minor_units_text(*t.payable, r.decimals.value_or(kDefaultDecimals));
+  }
+  if (e.reverted_at) line += "; reverted " + *e.reverted_at;
+  return line;
+}
+
+std::string close_line(const CloseRecord& c) {
+  return "close " + std::to_string(c.close) + " PERIODO " + sql_quoted(c.period) + " closed " + c.closed_at + " by " +
+         c.closed_by + ", run " + std::to_string(c.run) + ", steps " + (c.steps.empty() ? "none" : c.steps) + ", " +
+         std::to_string(c.dates_moved) + " dates moved, " + std::to_string(c.balances_changed) + " balances changed, " +
+         std::to_string(c.movements_applied) + " movements applied" +
+         (c.reopened_at ? "; reopened " + *c.reopened_at : std::string());
+}
+
+int runs_run(const RunsOptions& o) {
+  if (!location_is_there(o.location)) {
+    say("no database " + o.location);
+    return kExitUsage;
+  }
+  const std::unique_ptr<Store> store = open_for(o.location, o.period.value_or(""), o.lock_wait, false);
+  const RunHistory history = store->read_history(o.period);
+  for (const RunEntry& e : history.runs) std::cout << run_line(e) << '\n';
+  for (const CloseRecord& c : history.closes) std::cout << close_line(c) << '\n';
+  std::cout.flush();
+  if (!std::cout) throw std::runtime_error("standard output could not be written");
+  if (history.runs.empty() && history.closes.empty())
+    say(std::string("no committed runs") + (o.period ? " of PERIODO " + sql_quoted(*o.period) : std::string()));
+  return kExitOk;
+}
+
+int revert_run_of(const CloseOptions& o) {
+  if (!location_is_there(o.location)) {
+    say("no database " + o.location);
+    return kExitUsage;
+  }
+  const std::unique_ptr<Store> store = open_for(o.location, o.period, o.lock_wait, true);
+  const RevertOutcome outcome = store->revert(o.period, utc_time_now());
+  if (!outcome.run) {
+    say("PERIODO " + sql_quoted(o.period) + " has no committed run to revert; nothing was changed");
+    return kExitUsage;
+  }
+  if (!outcome.refusal.empty()) {
+    say(outcome.refusal + "; nothing was changed");
+    return kExitUsage;
+  }
+  std::cerr << "cuopr-host revert: run " << outcome.run->run << " of PERIODO " << sql_quoted(o.period)
+            << " reverted: its " << outcome.rows_taken << " rows kept in RESULTS_HISTORY, the " << outcome.rows_put_back
+            << " rows that it had replaced put back in RESULTS\n";
+  return kExitOk;
+}
+
 [[noreturn]] void interrupted(int signal) {
   std::fputs("\n", stderr);
   say("interrupted; nothing was changed");
@@ -366,6 +439,17 @@ int guarded(const char* program, const CloseOptions& o, int (*run)(const CloseOp
 
 int close_period(const CloseOptions& options) { return guarded("cuopr-host close", options, close_run); }
 int open_period(const OpenOptions& options) { return guarded_open(options); }
+int revert_run(const CloseOptions& options) { return guarded("cuopr-host revert", options, revert_run_of); }
+int list_runs(const RunsOptions& options) {
+  speak_for("cuopr-host runs");
+  try {
+    return runs_run(options);
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    say(message_of(failure));
+    return exit_status_of(failure);
+  }
+}
 int reopen_period(const CloseOptions& options) { return guarded("cuopr-host reopen", options, reopen_run); }
 
 }  // namespace cuopr::refhost

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "refhost/store/period_close.h"
@@ -29,7 +30,15 @@ struct OpenOptions {
   std::string first_day, last_day, payroll_type;
 };
 
+struct RunsOptions {
+  std::string location;
+  std::optional<std::string> period;
+  std::chrono::milliseconds lock_wait{10000};
+};
+
 int close_period(const CloseOptions& options);
+int list_runs(const RunsOptions& options);
+int revert_run(const CloseOptions& options);
 int open_period(const OpenOptions& options);
 int reopen_period(const CloseOptions& options);
 

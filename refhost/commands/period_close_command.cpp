@@ -58,6 +58,23 @@ void add_period_close_commands(CLI::App& app, int& status) {
     status = open_period(*n);
   });
 
+  auto v = std::make_shared<CloseOptions>();
+  CLI::App* revert =
+      app.add_subcommand("revert", "Put back the rows that the period's last commit replaced (not on a closed period)");
+  add_run_options(*revert, {v->location, v->period, v->jobs, v->on_sql_error, v->module_path, v->lock_wait},
+                  {.period = "The committed payroll period (CPR.PERIODO)", .jobs = "Not used by a revert"});
+  revert->callback([v, &status] { status = revert_run(*v); });
+
+  auto l = std::make_shared<RunsOptions>();
+  auto listed = std::make_shared<std::string>();
+  CLI::App* runs = app.add_subcommand("runs", "List the committed runs and the closes, of one period or of all");
+  runs->add_option("--db", l->location, "The host's database: an SQLite file, or a postgresql:// URI")->required();
+  runs->add_option("--period", *listed, "Only this period (CPR.PERIODO)");
+  runs->callback([l, listed, runs, &status] {
+    if (runs->count("--period") > 0) l->period = *listed;
+    status = list_runs(*l);
+  });
+
   auto r = std::make_shared<CloseOptions>();
   CLI::App* reopen =
       app.add_subcommand("reopen", "Reopen a closed period: put back every value that its close changed");

@@ -25,6 +25,7 @@
 #include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
 #include "refhost/store/period_close.h"
+#include "refhost/store/run_history.h"
 #include "refhost/store/run_record.h"
 
 namespace cuopr::refhost {
@@ -263,6 +264,12 @@ public:
   // another period that overlaps it, or TNM no such payroll type (nothing is added); none when
   // it was added.
   virtual std::optional<std::string> add_period(const NewPeriod& period) = 0;
+  // The runs (and their reverts) and the closes of the period, or of every period.
+  virtual RunHistory read_history(const std::optional<std::string>& period) = 0;
+  // Puts back the rows that the period's last run (not reverted) replaced, its own rows kept in
+  // the history, in one transaction begun as a commit's. Throws StorePeriodClosed on a closed
+  // period.
+  virtual RevertOutcome revert(const std::string& period, const std::string& reverted_at) = 0;
   // The period's close in force; none when the period is open.
   virtual std::optional<CloseRecord> close_in_force(const std::string& period) = 0;
 };

@@ -240,6 +240,57 @@ TEST(PeriodClose, EachStepCanBeLeftOut) {
   EXPECT_EQ(scalar(db, kBalanceSum), before - moved);
 }
 
+// The rows of RESULTS, each value's type and bits.
+std::string results_rows(const std::string& db) {
+  return query_text(db,
+                    "SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, quote(Valor), Payable FROM RESULTS ORDER BY "
+                    "PERIODO, EMPLEADO, N_PRESTAMO, SEQ");
+}
+
+TEST(RunHistory, EveryCommitKeepsWhatItReplacesAndRevertPutsItBack) {
+  const ScratchFolder folder;
+  const std::string db = fresh_demo(folder, 20);
+  const std::vector<std::string> commit = {"liquidate", "--db",     db,      "--period",
+                                           "2024-01",   "--commit", "--out", folder.path("r.csv")};
+  ASSERT_EQ(host(commit).status, 0);
+  const std::string first = results_rows(db);
+  run_sql(db, "UPDATE MSP SET Cuota = Cuota + 1 WHERE EMPLEADO = 'E00003'");
+  ASSERT_EQ(host(commit).status, 0);
+  const std::string second = results_rows(db);
+  ASSERT_NE(first, second);
+  EXPECT_EQ(query_text(db, "SELECT RUN, Taken_By, count(*) FROM RESULTS_HISTORY GROUP BY RUN, Taken_By"),
+            "2|commit|" + std::to_string(scalar(db, "SELECT count(*) FROM RESULTS")) + "\n");
+
+  const CommandResult listed = run_host({"runs", "--db", db, "--period", "2024-01"});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find("run 1 PERIODO '2024-01' committed"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("replaced 0 rows"), std::string::npos) << listed.out;
+  EXPECT_NE(listed.out.find("run 2 PERIODO '2024-01'"), std::string::npos) << listed.out;
+
+  // Not on a closed period.
+  ASSERT_EQ(host({"close", "--db", db, "--period", "2024-01"}).status, 0);
+  const CommandResult closed = run_host({"revert", "--db", db, "--period", "2024-01"});
+  EXPECT_EQ(closed.status, 13) << closed.err;
+  EXPECT_EQ(results_rows(db), second);
+  EXPECT_NE(run_host({"runs", "--db", db}).out.find("close 1 PERIODO '2024-01' closed"), std::string::npos);
+  ASSERT_EQ(run_host({"reopen", "--db", db, "--period", "2024-01"}).status, 0);
+
+  const CommandResult reverted = run_host({"revert", "--db", db, "--period", "2024-01"});
+  ASSERT_EQ(reverted.status, 0) << reverted.err;
+  EXPECT_EQ(results_rows(db), first);
+  EXPECT_NE(run_host({"runs", "--db", db}).out.find("; reverted "), std::string::npos);
+  // The first run reverted too: the period has no rows, and no run left to revert.
+  ASSERT_EQ(run_host({"revert", "--db", db, "--period", "2024-01"}).status, 0);
+  EXPECT_EQ(results_rows(db), "");
+  EXPECT_EQ(run_host({"revert", "--db", db, "--period", "2024-01"}).status, 2);
+  // Committed again, nothing lost: each revert's rows are in the history.
+  EXPECT_EQ(query_text(db,
+                       "SELECT RUN, Taken_By, count(*) > 0 FROM RESULTS_HISTORY GROUP BY RUN, Taken_By ORDER BY "
+                       "RUN, Taken_By"),
+            "1|revert|1\n2|commit|1\n2|revert|1\n");
+  EXPECT_EQ(host(commit).status, 0);
+}
+
 // Each new period and what open makes of it, or why it refuses (status 2, nothing added).
 TEST(PeriodOpen, FollowsAPeriodOrTakesItsDatesAndRefusesOverlaps) {
   const ScratchFolder folder;

@@ -116,5 +116,32 @@ TEST(PeriodCloseOnPostgres, ReopenPutsEveryRowBackAndAClosedPeriodRefusesACommit
   EXPECT_EQ(host(commit).status, 0);
 }
 
+TEST(RunHistoryOnPostgres, RevertPutsBackTheRowsThatTheLastCommitReplaced) {
+  const ScratchFolder f;
+  const std::string file = f.path("payroll.db");
+  ASSERT_EQ(run_host({"demo", "--db", file, "--employees", "20"}).status, 0);
+  const PgTestDatabase db;
+  ASSERT_EQ(run_host({"copy", "--from", file, "--to", db.uri()}).status, 0);
+  const std::vector<std::string> commit = {"liquidate", "--db",     db.uri(), "--period",
+                                           "2024-01",   "--commit", "--out",  f.path("rows.csv")};
+  const char* const rows =
+      "SELECT PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable FROM RESULTS ORDER BY 1, 2, 3, 4";
+  ASSERT_EQ(host(commit).status, 0);
+  const std::string first = pg_query_text(db.uri(), rows);
+  pg_run_sql(db.uri(), "UPDATE MSP SET Cuota = Cuota + 1 WHERE EMPLEADO = 'E00003'");
+  ASSERT_EQ(host(commit).status, 0);
+  const std::string second = pg_query_text(db.uri(), rows);
+  ASSERT_NE(first, second);
+  const CommandResult listed = run_host({"runs", "--db", db.uri()});
+  EXPECT_NE(listed.out.find("run 2 PERIODO '2024-01'"), std::string::npos) << listed.out << listed.err;
+  ASSERT_EQ(host({"close", "--db", db.uri(), "--period", "2024-01"}).status, 0);
+  EXPECT_EQ(run_host({"revert", "--db", db.uri(), "--period", "2024-01"}).status, 13);
+  ASSERT_EQ(run_host({"reopen", "--db", db.uri(), "--period", "2024-01"}).status, 0);
+  const CommandResult reverted = run_host({"revert", "--db", db.uri(), "--period", "2024-01"});
+  ASSERT_EQ(reverted.status, 0) << reverted.err;
+  EXPECT_EQ(pg_query_text(db.uri(), rows), first);
+  EXPECT_EQ(host(commit).status, 0);
+}
+
 }  // namespace
 }  // namespace cuopr::refhost::testing

@@ -64,8 +64,10 @@ std::optional<std::string> optional_text(const PgResult& r, int row, int column)
   return std::string(r.bytes(row, column));
 }
 
+}  // namespace
+
 // The transaction of a close or a reopen, begun as a commit's.
-void begin_like_a_commit(PgConnection& c, const PgCloseStart& start, const std::string& period) {
+void pg_begin_like_a_commit(PgConnection& c, const PgCloseStart& start, const std::string& period) {
   c.exec("BEGIN ISOLATION LEVEL READ COMMITTED");
   const auto [lock_class, lock_key] = period_lock_key(period);
   PgParams key;
@@ -80,6 +82,8 @@ void begin_like_a_commit(PgConnection& c, const PgCloseStart& start, const std::
     throw StoreChanged("since the data was read, another connection has changed " + list_of(changed));
   if (pg_table_exists(c, "PERIOD_CLOSES")) c.exec("LOCK TABLE PERIOD_CLOSES IN SHARE ROW EXCLUSIVE MODE");
 }
+
+namespace {
 
 void put_value(PgParams& p, const ColumnValue& v) {
   if (const auto* text = std::get_if<std::string>(&v))
@@ -189,7 +193,7 @@ CloseLedger read_ledger(PgConnection& c, const std::string& period, bool runs_re
 class PgPeriodClose : public PeriodClose {
 public:
   PgPeriodClose(const PgCloseStart& start, const std::string& period) : c_(start.uri, start.session) {
-    begin_like_a_commit(c_, start, period);
+    pg_begin_like_a_commit(c_, start, period);
     if (const auto closed = pg_close_in_force(c_, period))
       throw StorePeriodClosed("PERIODO " + sql_quoted(period) + " was closed at " + closed->closed_at + " by " +
                               closed->closed_by);
@@ -302,7 +306,7 @@ std::unique_ptr<PeriodClose> begin_pg_close(const PgCloseStart& start, const std
 ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& period, const std::string& reopened_at,
                                bool dry_run) {
   PgConnection c(start.uri, start.session);
-  begin_like_a_commit(c, start, period);
+  pg_begin_like_a_commit(c, start, period);
   ReopenOutcome outcome;
   outcome.close = pg_close_in_force(c, period);
   if (!outcome.close) return outcome;

@@ -26,6 +26,10 @@ struct PgCloseStart {
   const std::vector<std::string>& tables;
 };
 
+// Begins the transaction of a close, a reopen or a revert as a commit's: throws StorePeriodBusy,
+// StoreLocked, StoreChanged.
+void pg_begin_like_a_commit(PgConnection& c, const PgCloseStart& start, const std::string& period);
+
 std::unique_ptr<PeriodClose> begin_pg_close(const PgCloseStart& start, const std::string& period);
 
 ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& period, const std::string& reopened_at,

@@ -3,6 +3,7 @@
 #include "refhost/store/postgres/pg_payroll_reader.h"
 #include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/postgres/pg_results_commit.h"
+#include "refhost/store/postgres/pg_run_history.h"
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_stored_results.h"
@@ -184,6 +185,12 @@ std::optional<std::string> PostgresStore::add_period(const NewPeriod& p) {
   c.query("INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES ($1, $2, $3::date, $4::date)", add);
   c.commit();
   return std::nullopt;
+}
+
+RunHistory PostgresStore::read_history(const std::optional<std::string>& period) { return pg_read_history(c_, period); }
+
+RevertOutcome PostgresStore::revert(const std::string& period, const std::string& reverted_at) {
+  return revert_pg_run(close_start(), period, reverted_at);
 }
 
 std::optional<CloseRecord> PostgresStore::close_in_force(const std::string& period) {

@@ -99,7 +99,9 @@ CloseLedger read_ledger(Database& db, const std::string& period) {
   }
   ledger.decimals = read_money_settings(db).decimals;
   if (table_exists(db, "LIQUIDATION_RUNS")) {
-    Statement run(db.handle(), "SELECT coalesce(max(RUN), 0) FROM LIQUIDATION_RUNS WHERE PERIODO = ?1");
+    const bool reverts = table_exists(db, "RUN_REVERTS");
+    Statement run(db.handle(), std::string("SELECT coalesce(max(RUN), 0) FROM LIQUIDATION_RUNS WHERE PERIODO = ?1") +
+                                   (reverts ? " AND RUN NOT IN (SELECT RUN FROM RUN_REVERTS)" : ""));
     run.bind(1, std::string_view(period));
     if (run.step()) ledger.last_run = sqlite3_column_int64(run.get(), 0);
   }

@@ -4,6 +4,7 @@
 #include "refhost/store/sqlite/results_commit.h"
 #include "refhost/store/sqlite/schema_check.h"
 #include "refhost/store/sqlite/sqlite_period_close.h"
+#include "refhost/store/sqlite/sqlite_run_history.h"
 #include "refhost/store/sqlite/store_opening.h"
 #include "refhost/store/sqlite/stored_results.h"
 #include "refhost/text/sql_quote.h"
@@ -112,6 +113,14 @@ std::optional<std::string> SqliteStore::add_period(const NewPeriod& p) {
   add.step();
   transaction.commit();
   return std::nullopt;
+}
+
+RunHistory SqliteStore::read_history(const std::optional<std::string>& period) {
+  return read_sqlite_history(db_, period);
+}
+
+RevertOutcome SqliteStore::revert(const std::string& period, const std::string& reverted_at) {
+  return revert_sqlite_run(db_, period, data_version_, reverted_at);
 }
 
 std::optional<CloseRecord> SqliteStore::close_in_force(const std::string& period) {

@@ -39,6 +39,8 @@ public:
   ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) override;
   std::optional<CloseRecord> close_in_force(const std::string& period) override;
   std::optional<std::string> add_period(const NewPeriod& period) override;
+  RunHistory read_history(const std::optional<std::string>& period) override;
+  RevertOutcome revert(const std::string& period, const std::string& reverted_at) override;
 
 private:
   StoreAddress address_;
