@@ -22,8 +22,8 @@ struct RunEntry {
 };
 
 struct RunHistory {
-  std::vector<RunEntry> runs;        // in the order of the runs
-  std::vector<CloseRecord> closes;   // in the order of the closes
+  std::vector<RunEntry> runs;       // in the order of the runs
+  std::vector<CloseRecord> closes;  // in the order of the closes
 };
 
 // What a revert did, or why it did not.

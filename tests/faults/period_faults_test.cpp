@@ -29,11 +29,17 @@ std::string ledger_state(const std::string& db) {
     Database writable(db, false);
     writable.exec("SELECT count(*) FROM sqlite_master");
   }
-  std::string state = query_text(db, "PRAGMA integrity_check") + query_text(db, "SELECT * FROM CPR ORDER BY rowid") +
-                      query_text(db, "SELECT EMPLEADO, N_PRESTAMO, quote(F_Ult_Int), Per_I FROM MSP ORDER BY rowid") +
-                      query_text(db, "SELECT quote(Saldo) FROM BALANCES ORDER BY rowid") +
-                      query_text(db, "SELECT quote(Marca) FROM LIB ORDER BY rowid") +
-                      query_text(db, "SELECT count(*) FROM RESULTS");
+  std::string state =
+      query_text(db, "PRAGMA integrity_check") + query_text(db, "SELECT * FROM CPR ORDER BY rowid") +
+      query_text(db, "SELECT EMPLEADO, N_PRESTAMO, quote(F_Ult_Int), Per_I FROM MSP ORDER BY rowid") +
+      query_text(db, "SELECT quote(Saldo) FROM BALANCES ORDER BY rowid") +
+      query_text(db, "SELECT quote(Marca) FROM LIB ORDER BY rowid") +
+      query_text(db,
+                 "SELECT EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, quote(Valor), Payable FROM RESULTS ORDER BY "
+                 "PERIODO, EMPLEADO, N_PRESTAMO, SEQ");
+  if (query_text(db, "SELECT count(*) FROM sqlite_master WHERE name = 'RUN_REVERTS'") == "1\n")
+    state += query_text(db, "SELECT RUN FROM RUN_REVERTS ORDER BY RUN") +
+             query_text(db, "SELECT RUN, Taken_By, count(*) FROM RESULTS_HISTORY GROUP BY RUN, Taken_By");
   if (query_text(db, "SELECT count(*) FROM sqlite_master WHERE name = 'PERIOD_CLOSES'") == "1\n")
     state += query_text(db, "SELECT CLOSE, RUN, Reopened_At IS NULL FROM PERIOD_CLOSES ORDER BY CLOSE") +
              query_text(db, "SELECT count(*), total(length(quote(Before_Value))) FROM PERIOD_CLOSE_VALUES");
@@ -122,6 +128,22 @@ TEST(KilledOpen, LeavesCprAsBeforeOrWithTheNewPeriod) {
         return std::vector<std::string>{"open", "--db", db, "--period", "2024-02", "--after", "2024-01"};
       },
       20, 20250103);
+}
+
+TEST(KilledRevert, LeavesTheRowsOfTheLastRunOrThoseBeforeIt) {
+  const ScratchFolder f;
+  const std::string db = committed_payroll(f, false);
+  run_sql(db, "UPDATE MSP SET Cuota = Cuota + 1 WHERE EMPLEADO < 'E00100'");
+  ASSERT_EQ(
+      run_host(with_module({"liquidate", "--db", db, "--period", "2024-01", "--commit", "--out", f.path("r2.csv")}))
+          .status,
+      0);
+  kill_at_random_moments(
+      db,
+      [](const std::string& d) {
+        return std::vector<std::string>{"revert", "--db", d, "--period", "2024-01"};
+      },
+      30, 20250104);
 }
 
 // The slow module makes the close's check of the rows last long enough for a write to land in it.

@@ -65,7 +65,8 @@ RunHistory pg_read_history(PgConnection& c, const std::optional<std::string>& pe
     else
       which.null();
     const PgResult periods = c.query(
-        "SELECT PERIODO FROM LIQUIDATION_RUNS WHERE $1::text IS NULL OR PERIODO = $1 GROUP BY PERIODO ORDER BY min(RUN)",
+        "SELECT PERIODO FROM LIQUIDATION_RUNS WHERE $1::text IS NULL OR PERIODO = $1 GROUP BY PERIODO ORDER BY "
+        "min(RUN)",
         which);
     for (int i = 0; i < periods.rows(); ++i)
       for (RunRecord& r : pg_read_run_records(c, std::string(periods.bytes(i, 0)))) {
@@ -150,10 +151,10 @@ RevertOutcome revert_pg_run(const PgCloseStart& start, const std::string& period
   c.query("DELETE" + scope + " AND $3::bigint IS NOT NULL", remove);
   PgParams back;
   back.text(std::to_string(run));
-  outcome.rows_put_back = rows_touched(c.query("INSERT INTO RESULTS (" + std::string(kRowColumns) + ") SELECT " +
-                                                   kRowColumns +
-                                                   " FROM RESULTS_HISTORY WHERE RUN = $1 AND Taken_By = 'commit'",
-                                               back));
+  outcome.rows_put_back =
+      rows_touched(c.query("INSERT INTO RESULTS (" + std::string(kRowColumns) + ") SELECT " + kRowColumns +
+                               " FROM RESULTS_HISTORY WHERE RUN = $1 AND Taken_By = 'commit'",
+                           back));
   PgParams record;
   record.text(std::to_string(run)).text(reverted_at);
   c.query("INSERT INTO RUN_REVERTS (RUN, Reverted_At) VALUES ($1, $2)", record);

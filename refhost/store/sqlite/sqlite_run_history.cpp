@@ -48,7 +48,8 @@ RunHistory read_sqlite_history(Database& db, const std::optional<std::string>& p
     if (table_exists(db, "RESULTS_HISTORY")) {
       Statement counts(db.handle(), "SELECT RUN, count(*) FROM RESULTS_HISTORY WHERE Taken_By = 'commit' GROUP BY RUN");
       while (counts.step())
-        replaced[sqlite3_column_int64(counts.get(), 0)] = static_cast<std::size_t>(sqlite3_column_int64(counts.get(), 1));
+        replaced[sqlite3_column_int64(counts.get(), 0)] =
+            static_cast<std::size_t>(sqlite3_column_int64(counts.get(), 1));
       Statement reverts(db.handle(), "SELECT RUN, Reverted_At FROM RUN_REVERTS");
       while (reverts.step())
         reverted[sqlite3_column_int64(reverts.get(), 0)] = std::string(column_text(reverts.get(), 1));
@@ -68,13 +69,15 @@ RunHistory read_sqlite_history(Database& db, const std::optional<std::string>& p
         if (const auto at = reverted.find(entry.record.run); at != reverted.end()) entry.reverted_at = at->second;
         runs.push_back(std::move(entry));
       }
-    std::sort(runs.begin(), runs.end(), [](const RunEntry& a, const RunEntry& b) { return a.record.run < b.record.run; });
+    std::sort(runs.begin(), runs.end(),
+              [](const RunEntry& a, const RunEntry& b) { return a.record.run < b.record.run; });
     history.runs = std::move(runs);
   }
   if (table_exists(db, "PERIOD_CLOSES")) {
-    Statement closes(db.handle(),
-                     "SELECT CLOSE, PERIODO, Closed_At, Closed_By, RUN, Steps, Dates_Moved, Balances_Changed, "
-                     "Movements_Applied, Reopened_At FROM PERIOD_CLOSES WHERE ?1 IS NULL OR PERIODO = ?1 ORDER BY CLOSE");
+    Statement closes(
+        db.handle(),
+        "SELECT CLOSE, PERIODO, Closed_At, Closed_By, RUN, Steps, Dates_Moved, Balances_Changed, "
+        "Movements_Applied, Reopened_At FROM PERIOD_CLOSES WHERE ?1 IS NULL OR PERIODO = ?1 ORDER BY CLOSE");
     if (period)
       closes.bind(1, std::string_view(*period));
     else
@@ -132,7 +135,8 @@ RevertOutcome revert_sqlite_run(Database& db, const std::string& period, std::in
   };
   const std::string scope = " FROM RESULTS WHERE PERIODO = ?1 AND (?2 IS NULL OR EMPLEADO = ?2)";
   Statement keep(db.handle(), "INSERT INTO RESULTS_HISTORY (RUN, Taken_By, " + std::string(kRowColumns) +
-                                  ") SELECT ?3, 'revert', " + kRowColumns + scope + " ORDER BY EMPLEADO, N_PRESTAMO, SEQ");
+                                  ") SELECT ?3, 'revert', " + kRowColumns + scope +
+                                  " ORDER BY EMPLEADO, N_PRESTAMO, SEQ");
   scoped(keep).step();
   outcome.rows_taken = static_cast<std::size_t>(sqlite3_changes(db.handle()));
   Statement remove(db.handle(), "DELETE" + scope + " AND ?3 IS NOT NULL");
