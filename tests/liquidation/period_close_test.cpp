@@ -183,6 +183,15 @@ TEST(PeriodClose, AClosedPeriodIsNotCommittedUntilReopened) {
   EXPECT_NE(again.err.find("cuopr-host reopen"), std::string::npos) << again.err;
   EXPECT_EQ(every_table(db), closed);
   EXPECT_EQ(host({"close", "--db", db, "--period", "2024-01"}).status, 13);
+  // import and copy load only empty tables; a copy, which keeps no records of the closes,
+  // refuses a closed period, which would be open in it.
+  write_file(folder.path("rows.csv"), "PERIODO,EMPLEADO,N_PRESTAMO,SEQ,CONCEPTO,Valor\n2024-01,E00001,X,1,K01,1\n");
+  EXPECT_NE(run_host({"import", "--db", db, "--table", "RESULTS", folder.path("rows.csv")}).status, 0);
+  const CommandResult copied = run_host({"copy", "--from", db, "--to", folder.path("copy.db")});
+  EXPECT_EQ(copied.status, 1) << copied.err;
+  EXPECT_NE(copied.err.find("PERIODO '2024-01' of " + db + " is closed"), std::string::npos) << copied.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("copy.db")));
+  EXPECT_EQ(every_table(db), closed);
   ASSERT_EQ(host({"reopen", "--db", db, "--period", "2024-01"}).status, 0);
   EXPECT_EQ(host(commit).status, 0);
 }
