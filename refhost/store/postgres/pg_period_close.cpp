@@ -316,7 +316,8 @@ ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& per
       "SELECT TABLE_NAME, EMPLEADO, N_PRESTAMO, CONCEPTO, to_char(LIB_FECHA, 'YYYY-MM-DD'), LIB_Valor, LIB_Abono, "
       "Before_Text, Before_Amount, After_Text, After_Amount FROM PERIOD_CLOSE_VALUES WHERE CLOSE = $1 ORDER BY SEQ",
       which);
-  std::set<std::string> marked;  // the LIB rows whose mark is put back, by ctid
+  // The LIB rows whose mark is put back, by ctid, of each loan.
+  std::map<std::pair<std::string, std::string>, std::set<std::string>> marked;
   for (int i = 0; i < values.rows(); ++i) {
     const std::string table(values.bytes(i, 0));
     const std::string employee(values.bytes(i, 1));
@@ -347,7 +348,7 @@ ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& per
       key.text(pg_amount_text(pg_float8(values.bytes(i, 5)))).text(pg_amount_text(pg_float8(values.bytes(i, 6))));
       param_of(key, after);
       std::string taken;
-      for (const auto& t : marked) put_array_element(taken, t);
+      for (const auto& t : marked[{employee, number}]) put_array_element(taken, t);
       key.text("{" + taken + "}");
       name += ", FECHA " + (date ? sql_quoted(*date) : std::string("NULL")) + ", Valor " +
               pg_amount_text(pg_float8(values.bytes(i, 5)));
@@ -366,7 +367,7 @@ ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& per
     }
     if (table == "LIB") {
       place = now.bytes(0, 0);
-      marked.insert(place);
+      marked[{employee, number}].insert(place);
     } else if (!same_value(value_of(now, 0, 0), after)) {
       outcome.changed.push_back(name + " changed since the close");
       continue;
