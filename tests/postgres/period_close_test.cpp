@@ -80,6 +80,52 @@ TEST(PeriodCloseOnPostgres, TheMonthsWalkGivesTheLedgerOfSqlite) {
   EXPECT_EQ(pg_ledger(db.uri()), file_ledger(file));
 }
 
+// The balances in minor units, and what a close takes off them.
+const char* const kBalanceSum = "SELECT CAST(round(sum(round(Saldo * 100))) AS bigint) FROM BALANCES";
+std::string taken_off(const std::string& period) {
+  return "SELECT (SELECT coalesce(sum(r.Payable), 0) FROM RESULTS r JOIN MSP m ON m.EMPLEADO = r.EMPLEADO AND "
+         "m.N_PRESTAMO = r.N_PRESTAMO JOIN CMP c ON c.CMP = m.CMP WHERE r.PERIODO = '" +
+         period +
+         "' AND r.CONCEPTO = rtrim(c.CPTO_K)) + (SELECT coalesce(CAST(sum(round(l.Valor * 100) - round(l.Abono * 100)) "
+         "AS bigint), 0) FROM LIB l JOIN MSP m ON m.EMPLEADO = l.EMPLEADO AND m.N_PRESTAMO = l.N_PRESTAMO JOIN CMP c "
+         "ON c.CMP = m.CMP WHERE rtrim(c.CPTO_K) <> '' AND rtrim(l.Marca) <> '' AND l.Valor > 0)";
+}
+
+// The generated payroll: movements in cents without ties, balances often below what the
+// movements and the installment add up to; three months on both engines.
+TEST(PeriodCloseOnPostgres, TheMonthsWalkOfAGeneratedPayroll) {
+  const ScratchFolder f;
+  const std::string file = f.path("generated.db");
+  ASSERT_EQ(run_host({"init", "--db", file}).status, 0);
+  run_sql(file, generated_payroll_sql(1500, false));
+  const PgTestDatabase db;
+  ASSERT_EQ(run_host({"copy", "--from", file, "--to", db.uri()}).status, 0);
+  std::string previous;
+  for (const char* period : {"2024-01", "2024-02", "2024-03"}) {
+    SCOPED_TRACE(period);
+    for (const std::string& where : {file, db.uri()}) {
+      const bool on_file = where == file;
+      const auto scalar = [&](const std::string& q) {
+        return std::stoll(on_file ? query_text(file, q) : pg_query_text(db.uri(), q));
+      };
+      if (!previous.empty()) {
+        ASSERT_EQ(run_host({"open", "--db", where, "--period", period, "--after", previous}).status, 0);
+      }
+      ASSERT_EQ(
+          host({"liquidate", "--db", where, "--period", period, "--commit", "--jobs", "8", "--out", f.path("rows.csv")})
+              .status,
+          0);
+      const long long before = scalar(kBalanceSum);
+      const long long off = scalar(taken_off(period));
+      const CommandResult closed = host({"close", "--db", where, "--period", period, "--jobs", "8"});
+      ASSERT_EQ(closed.status, 0) << closed.err;
+      EXPECT_EQ(scalar(kBalanceSum), before - off);
+    }
+    previous = period;
+    EXPECT_EQ(pg_ledger(db.uri()), file_ledger(file));
+  }
+}
+
 TEST(PeriodCloseOnPostgres, ReopenPutsEveryRowBackAndAClosedPeriodRefusesACommit) {
   const ScratchFolder f;
   const std::string file = f.path("payroll.db");
