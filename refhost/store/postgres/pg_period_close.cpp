@@ -85,15 +85,6 @@ void pg_begin_like_a_commit(PgConnection& c, const PgCloseStart& start, const st
 
 namespace {
 
-void put_value(PgParams& p, const ColumnValue& v) {
-  if (const auto* text = std::get_if<std::string>(&v))
-    p.text(*text).null();
-  else if (const auto* amount = std::get_if<double>(&v))
-    p.null().text(pg_amount_text(*amount));
-  else
-    p.null().null();
-}
-
 ColumnValue value_of(const PgResult& r, int row, int text_column) {
   if (!r.null(row, text_column)) return std::string(r.bytes(row, text_column));
   if (!r.null(row, text_column + 1)) return pg_float8(r.bytes(row, text_column + 1));
@@ -215,50 +206,91 @@ public:
         "INSERT INTO PERIOD_CLOSES (CLOSE, PERIODO, Closed_At, Closed_By, RUN, Steps, Dates_Moved, Balances_Changed, "
         "Movements_Applied) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
         record);
-    std::int64_t seq = 0;
-    for (const ValueChange& ch : changes) {
-      PgParams w;
-      param_of(w, ch.after);
-      w.text(ch.employee).text(ch.number);
-      PgResult written;
-      if (ch.table == "MSP") {
-        written = c_.query("UPDATE MSP SET F_Ult_Int = $1::date WHERE EMPLEADO = $2 AND N_PRESTAMO = $3", w);
-      } else if (ch.table == "BALANCES") {
-        w.text(ch.concept_code);
-        written = c_.query(
-            "UPDATE BALANCES SET Saldo = $1::float8 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND CONCEPTO = $4", w);
-      } else {
-        w.text(ch.movement.place);
-        written = c_.query("UPDATE LIB SET Marca = $1 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND ctid = $4::tid", w);
-      }
-      if (rows_touched(written) != 1)
-        throw std::runtime_error("the close could not write " + ch.table + "." + ch.column + " of EMPLEADO " +
-                                 sql_quoted(ch.employee) + ", N_PRESTAMO " + sql_quoted(ch.number) +
-                                 ": its row is not there");
-      PgParams v;
-      v.text(std::to_string(r.close)).text(std::to_string(++seq)).text(ch.table).text(ch.column);
-      v.text(ch.employee).text(ch.number);
-      if (ch.table == "BALANCES")
-        v.text(ch.concept_code);
-      else
-        v.null();
-      if (ch.table == "LIB") {
-        if (ch.movement.date)
-          v.text(*ch.movement.date);
+    // Each kind of value written in one statement, as the elements of arrays.
+    struct Column {
+      std::string elements;
+      void put(const std::optional<std::string>& v) {
+        if (v)
+          put_array_element(elements, *v);
         else
-          v.null();
-        v.text(pg_amount_text(ch.movement.amount)).text(pg_amount_text(ch.movement.credit));
-      } else {
-        v.null().null().null();
+          put_array_null(elements);
       }
-      put_value(v, ch.before);
-      put_value(v, ch.after);
-      c_.query(
-          "INSERT INTO PERIOD_CLOSE_VALUES (CLOSE, SEQ, TABLE_NAME, COLUMN_NAME, EMPLEADO, N_PRESTAMO, CONCEPTO, "
-          "LIB_FECHA, LIB_Valor, LIB_Abono, Before_Text, Before_Amount, After_Text, After_Amount) VALUES ($1, $2, $3, "
-          "$4, $5, $6, $7, $8::date, $9::float8, $10::float8, $11, $12::float8, $13, $14::float8)",
-          v);
+      std::string literal() const { return "{" + elements + "}"; }
+    };
+    const auto text_of = [](const ColumnValue& v) -> std::optional<std::string> {
+      if (const auto* t = std::get_if<std::string>(&v)) return *t;
+      return std::nullopt;
+    };
+    const auto amount_of = [](const ColumnValue& v) -> std::optional<std::string> {
+      if (const auto* a = std::get_if<double>(&v)) return pg_amount_text(*a);
+      return std::nullopt;
+    };
+    Column msp_e, msp_n, msp_f, bal_e, bal_n, bal_c, bal_s, lib_e, lib_n, lib_t, lib_m;
+    std::size_t dates = 0, balances = 0, marks = 0;
+    Column v_table, v_column, v_e, v_n, v_c, v_fecha, v_valor, v_abono, v_bt, v_ba, v_at, v_aa;
+    for (const ValueChange& ch : changes) {
+      if (ch.table == "MSP") {
+        msp_e.put(ch.employee), msp_n.put(ch.number), msp_f.put(text_of(ch.after));
+        ++dates;
+      } else if (ch.table == "BALANCES") {
+        bal_e.put(ch.employee), bal_n.put(ch.number), bal_c.put(ch.concept_code), bal_s.put(amount_of(ch.after));
+        ++balances;
+      } else {
+        lib_e.put(ch.employee), lib_n.put(ch.number), lib_t.put(ch.movement.place), lib_m.put(text_of(ch.after));
+        ++marks;
+      }
+      v_table.put(ch.table), v_column.put(ch.column), v_e.put(ch.employee), v_n.put(ch.number);
+      v_c.put(ch.table == "BALANCES" ? std::optional<std::string>(ch.concept_code) : std::nullopt);
+      const bool lib = ch.table == "LIB";
+      v_fecha.put(lib ? ch.movement.date : std::nullopt);
+      v_valor.put(lib ? std::optional<std::string>(pg_amount_text(ch.movement.amount)) : std::nullopt);
+      v_abono.put(lib ? std::optional<std::string>(pg_amount_text(ch.movement.credit)) : std::nullopt);
+      v_bt.put(text_of(ch.before)), v_ba.put(amount_of(ch.before));
+      v_at.put(text_of(ch.after)), v_aa.put(amount_of(ch.after));
     }
+    const auto wrote = [](const PgResult& written, std::size_t expected, const char* what) {
+      if (rows_touched(written) != expected)
+        throw std::runtime_error(std::string("the close met ") + std::to_string(rows_touched(written)) + " rows of " +
+                                 what + " for " + std::to_string(expected) + " values");
+    };
+    if (dates > 0) {
+      PgParams w;
+      w.text(msp_e.literal()).text(msp_n.literal()).text(msp_f.literal());
+      wrote(c_.query("UPDATE MSP SET F_Ult_Int = w.f FROM unnest($1::text[], $2::text[], $3::date[]) AS w(e, n, f) "
+                     "WHERE MSP.EMPLEADO = w.e AND MSP.N_PRESTAMO = w.n",
+                     w),
+            dates, "MSP");
+    }
+    if (balances > 0) {
+      PgParams w;
+      w.text(bal_e.literal()).text(bal_n.literal()).text(bal_c.literal()).text(bal_s.literal());
+      wrote(c_.query("UPDATE BALANCES SET Saldo = w.s FROM unnest($1::text[], $2::text[], $3::text[], $4::float8[]) "
+                     "AS w(e, n, c, s) WHERE BALANCES.EMPLEADO = w.e AND BALANCES.N_PRESTAMO = w.n AND "
+                     "BALANCES.CONCEPTO = w.c",
+                     w),
+            balances, "BALANCES");
+    }
+    if (marks > 0) {
+      PgParams w;
+      w.text(lib_e.literal()).text(lib_n.literal()).text(lib_t.literal()).text(lib_m.literal());
+      wrote(c_.query("UPDATE LIB SET Marca = w.m FROM unnest($1::text[], $2::text[], $3::tid[], $4::text[]) AS "
+                     "w(e, n, t, m) WHERE LIB.ctid = w.t AND LIB.EMPLEADO = w.e AND LIB.N_PRESTAMO = w.n",
+                     w),
+            marks, "LIB");
+    }
+    if (changes.empty()) return;
+    PgParams v;
+    v.text(std::to_string(r.close));
+    for (const Column* col :
+         {&v_table, &v_column, &v_e, &v_n, &v_c, &v_fecha, &v_valor, &v_abono, &v_bt, &v_ba, &v_at, &v_aa})
+      v.text(col->literal());
+    c_.query(
+        "INSERT INTO PERIOD_CLOSE_VALUES (CLOSE, SEQ, TABLE_NAME, COLUMN_NAME, EMPLEADO, N_PRESTAMO, CONCEPTO, "
+        "LIB_FECHA, LIB_Valor, LIB_Abono, Before_Text, Before_Amount, After_Text, After_Amount) SELECT $1::bigint, "
+        "w.seq, w.t, w.col, w.e, w.n, w.c, w.f, w.v, w.a, w.bt, w.ba, w.at, w.aa FROM unnest($2::text[], $3::text[], "
+        "$4::text[], $5::text[], $6::text[], $7::date[], $8::float8[], $9::float8[], $10::text[], $11::float8[], "
+        "$12::text[], $13::float8[]) WITH ORDINALITY AS w(t, col, e, n, c, f, v, a, bt, ba, at, aa, seq)",
+        v);
   }
 
   void commit() override { c_.commit(); }
