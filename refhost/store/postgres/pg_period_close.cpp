@@ -1,7 +1,6 @@
 #include "refhost/store/postgres/pg_period_close.h"
 
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <utility>
@@ -91,15 +90,6 @@ ColumnValue value_of(const PgResult& r, int row, int text_column) {
   return std::monostate{};
 }
 
-void param_of(PgParams& p, const ColumnValue& v) {
-  if (const auto* text = std::get_if<std::string>(&v))
-    p.text(*text);
-  else if (const auto* amount = std::get_if<double>(&v))
-    p.text(pg_amount_text(*amount));
-  else
-    p.null();
-}
-
 std::size_t rows_touched(const PgResult& r) { return std::stoull(PQcmdTuples(r.get())); }
 
 CloseLedger read_ledger(PgConnection& c, const std::string& period, bool runs_recorded) {
@@ -181,6 +171,18 @@ CloseLedger read_ledger(PgConnection& c, const std::string& period, bool runs_re
   return ledger;
 }
 
+// The elements of an array parameter.
+struct Column {
+  std::string elements;
+  void put(const std::optional<std::string>& v) {
+    if (v)
+      put_array_element(elements, *v);
+    else
+      put_array_null(elements);
+  }
+  std::string literal() const { return "{" + elements + "}"; }
+};
+
 class PgPeriodClose : public PeriodClose {
 public:
   PgPeriodClose(const PgCloseStart& start, const std::string& period) : c_(start.uri, start.session) {
@@ -207,16 +209,6 @@ public:
         "Movements_Applied) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)",
         record);
     // Each kind of value written in one statement, as the elements of arrays.
-    struct Column {
-      std::string elements;
-      void put(const std::optional<std::string>& v) {
-        if (v)
-          put_array_element(elements, *v);
-        else
-          put_array_null(elements);
-      }
-      std::string literal() const { return "{" + elements + "}"; }
-    };
     const auto text_of = [](const ColumnValue& v) -> std::optional<std::string> {
       if (const auto* t = std::get_if<std::string>(&v)) return *t;
       return std::nullopt;
@@ -348,8 +340,55 @@ ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& per
       "SELECT TABLE_NAME, EMPLEADO, N_PRESTAMO, CONCEPTO, to_char(LIB_FECHA, 'YYYY-MM-DD'), LIB_Valor, LIB_Abono, "
       "Before_Text, Before_Amount, After_Text, After_Amount FROM PERIOD_CLOSE_VALUES WHERE CLOSE = $1 ORDER BY SEQ",
       which);
-  // The LIB rows whose mark is put back, by ctid, of each loan.
-  std::map<std::pair<std::string, std::string>, std::set<std::string>> marked;
+  // What each row holds now, read at once: the loans' dates and balances by the value's place,
+  // and the LIB rows of the loans whose marks the close cleared, by their content.
+  Column msp_e, msp_n, bal_e, bal_n, bal_c, lib_e, lib_n;
+  for (int i = 0; i < values.rows(); ++i) {
+    const std::string_view table = values.bytes(i, 0);
+    const std::string employee(values.bytes(i, 1)), number(values.bytes(i, 2));
+    if (table == "MSP") {
+      msp_e.put(employee), msp_n.put(number);
+    } else if (table == "BALANCES") {
+      bal_e.put(employee), bal_n.put(number), bal_c.put(std::string(values.bytes(i, 3)));
+    } else {
+      lib_e.put(employee), lib_n.put(number);
+    }
+  }
+  PgParams msp_keys;
+  msp_keys.text(msp_e.literal()).text(msp_n.literal());
+  const PgResult msp_now = c.query(
+      "SELECT m.EMPLEADO IS NOT NULL, to_char(m.F_Ult_Int, 'YYYY-MM-DD'), NULL::float8 FROM unnest($1::text[], "
+      "$2::text[]) WITH ORDINALITY AS w(e, n, i) LEFT JOIN MSP m ON m.EMPLEADO = w.e AND m.N_PRESTAMO = w.n ORDER BY "
+      "w.i",
+      msp_keys);
+  PgParams bal_keys;
+  bal_keys.text(bal_e.literal()).text(bal_n.literal()).text(bal_c.literal());
+  const PgResult bal_now = c.query(
+      "SELECT b.EMPLEADO IS NOT NULL, NULL::text, b.Saldo FROM unnest($1::text[], $2::text[], $3::text[]) WITH "
+      "ORDINALITY AS w(e, n, c, i) LEFT JOIN BALANCES b ON b.EMPLEADO = w.e AND b.N_PRESTAMO = w.n AND b.CONCEPTO = "
+      "w.c ORDER BY w.i",
+      bal_keys);
+  PgParams lib_keys;
+  lib_keys.text(lib_e.literal()).text(lib_n.literal());
+  const PgResult lib_now = c.query(
+      "SELECT l.ctid::text, l.EMPLEADO, l.N_PRESTAMO, to_char(l.FECHA, 'YYYY-MM-DD'), l.Valor, l.Abono, l.Marca FROM "
+      "LIB l WHERE (l.EMPLEADO, l.N_PRESTAMO) IN (SELECT DISTINCT * FROM unnest($1::text[], $2::text[])) ORDER BY "
+      "l.ctid",
+      lib_keys);
+  using Content =
+      std::tuple<std::string, std::string, std::optional<std::string>, std::uint64_t, std::uint64_t, std::string>;
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  std::map<Content, std::vector<std::string>> lib_rows;  // ctids, the first taken first
+  for (int i = lib_now.rows() - 1; i >= 0; --i)
+    lib_rows[{std::string(lib_now.bytes(i, 1)), std::string(lib_now.bytes(i, 2)), optional_text(lib_now, i, 3),
+              bits(pg_float8(lib_now.bytes(i, 4))), bits(pg_float8(lib_now.bytes(i, 5))),
+              std::string(lib_now.bytes(i, 6))}]
+        .push_back(std::string(lib_now.bytes(i, 0)));
+
+  Column put_msp_e, put_msp_n, put_msp_f, put_bal_e, put_bal_n, put_bal_c, put_bal_s, put_lib_e, put_lib_n, put_lib_t,
+      put_lib_m;
+  std::size_t dates = 0, balances = 0, marks = 0;
+  int msp_at = 0, bal_at = 0;
   for (int i = 0; i < values.rows(); ++i) {
     const std::string table(values.bytes(i, 0));
     const std::string employee(values.bytes(i, 1));
@@ -359,65 +398,78 @@ ReopenOutcome reopen_pg_period(const PgCloseStart& start, const std::string& per
     const ColumnValue after = value_of(values, i, 9);
     std::string name = table + " (EMPLEADO " + sql_quoted(employee) + ", N_PRESTAMO " + sql_quoted(number);
     if (table == "BALANCES") name += ", CONCEPTO " + sql_quoted(concept_code);
-    PgParams key;
-    key.text(employee).text(number);
-    PgResult now;
-    std::string place;
-    if (table == "MSP") {
-      now = c.query(
-          "SELECT to_char(F_Ult_Int, 'YYYY-MM-DD'), NULL::float8 FROM MSP WHERE EMPLEADO = $1 AND N_PRESTAMO = $2",
-          key);
-    } else if (table == "BALANCES") {
-      key.text(concept_code);
-      now = c.query("SELECT NULL::text, Saldo FROM BALANCES WHERE EMPLEADO = $1 AND N_PRESTAMO = $2 AND CONCEPTO = $3",
-                    key);
-    } else {
-      const std::optional<std::string> date = optional_text(values, i, 4);
-      if (date)
-        key.text(*date);
-      else
-        key.null();
-      key.text(pg_amount_text(pg_float8(values.bytes(i, 5)))).text(pg_amount_text(pg_float8(values.bytes(i, 6))));
-      param_of(key, after);
-      std::string taken;
-      for (const auto& t : marked[{employee, number}]) put_array_element(taken, t);
-      key.text("{" + taken + "}");
-      name += ", FECHA " + (date ? sql_quoted(*date) : std::string("NULL")) + ", Valor " +
-              pg_amount_text(pg_float8(values.bytes(i, 5)));
-      now = c.query(
-          "SELECT ctid::text FROM LIB WHERE EMPLEADO = $1 AND N_PRESTAMO = $2 AND FECHA IS NOT DISTINCT FROM $3::date "
-          "AND Valor = $4::float8 AND Abono = $5::float8 AND Marca = $6 AND NOT (ctid::text = ANY ($7::text[])) ORDER "
-          "BY "
-          "ctid LIMIT 1",
-          key);
-    }
-    name += ")";
-    if (now.rows() == 0) {
-      outcome.changed.push_back(
-          name + (table == "LIB" ? " is no longer there with the mark that the close left" : " is no longer there"));
-      continue;
-    }
+    const std::optional<std::string> before_text = std::holds_alternative<std::string>(before)
+                                                       ? std::optional<std::string>(std::get<std::string>(before))
+                                                       : std::nullopt;
     if (table == "LIB") {
-      place = now.bytes(0, 0);
-      marked[{employee, number}].insert(place);
-    } else if (!same_value(value_of(now, 0, 0), after)) {
-      outcome.changed.push_back(name + " changed since the close");
-      continue;
+      const std::optional<std::string> date = optional_text(values, i, 4);
+      const double amount = pg_float8(values.bytes(i, 5)), credit = pg_float8(values.bytes(i, 6));
+      name += ", FECHA " + (date ? sql_quoted(*date) : std::string("NULL")) + ", Valor " + pg_amount_text(amount) + ")";
+      const std::string* mark = std::get_if<std::string>(&after);
+      auto found = mark ? lib_rows.find({employee, number, date, bits(amount), bits(credit), *mark}) : lib_rows.end();
+      if (found == lib_rows.end() || found->second.empty()) {
+        outcome.changed.push_back(name + " is no longer there with the mark that the close left");
+        continue;
+      }
+      put_lib_e.put(employee), put_lib_n.put(number), put_lib_t.put(found->second.back()), put_lib_m.put(before_text);
+      found->second.pop_back();
+      ++marks;
+    } else {
+      const PgResult& now = table == "MSP" ? msp_now : bal_now;
+      const int at = table == "MSP" ? msp_at++ : bal_at++;
+      name += ")";
+      if (now.bytes(at, 0) != std::string_view("\x01", 1)) {
+        outcome.changed.push_back(name + " is no longer there");
+        continue;
+      }
+      if (!same_value(value_of(now, at, 1), after)) {
+        outcome.changed.push_back(name + " changed since the close");
+        continue;
+      }
+      if (table == "MSP") {
+        put_msp_e.put(employee), put_msp_n.put(number), put_msp_f.put(before_text);
+        ++dates;
+      } else {
+        put_bal_e.put(employee), put_bal_n.put(number), put_bal_c.put(concept_code);
+        put_bal_s.put(std::holds_alternative<double>(before)
+                          ? std::optional<std::string>(pg_amount_text(std::get<double>(before)))
+                          : std::nullopt);
+        ++balances;
+      }
     }
     ++outcome.values_restored;
-    if (dry_run) continue;
-    PgParams put;
-    param_of(put, before);
-    put.text(employee).text(number);
-    if (table == "MSP")
-      c.query("UPDATE MSP SET F_Ult_Int = $1::date WHERE EMPLEADO = $2 AND N_PRESTAMO = $3", put);
-    else if (table == "BALANCES")
-      c.query("UPDATE BALANCES SET Saldo = $1::float8 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND CONCEPTO = $4",
-              put.text(concept_code));
-    else
-      c.query("UPDATE LIB SET Marca = $1 WHERE EMPLEADO = $2 AND N_PRESTAMO = $3 AND ctid = $4::tid", put.text(place));
   }
   if (!outcome.changed.empty() || dry_run) return outcome;  // rolled back when the connection ends
+  const auto wrote = [](const PgResult& written, std::size_t expected, const char* what) {
+    if (rows_touched(written) != expected)
+      throw std::runtime_error(std::string("the reopen met ") + std::to_string(rows_touched(written)) + " rows of " +
+                               what + " for " + std::to_string(expected) + " values");
+  };
+  if (dates > 0) {
+    PgParams w;
+    w.text(put_msp_e.literal()).text(put_msp_n.literal()).text(put_msp_f.literal());
+    wrote(c.query("UPDATE MSP SET F_Ult_Int = w.f FROM unnest($1::text[], $2::text[], $3::date[]) AS w(e, n, f) WHERE "
+                  "MSP.EMPLEADO = w.e AND MSP.N_PRESTAMO = w.n",
+                  w),
+          dates, "MSP");
+  }
+  if (balances > 0) {
+    PgParams w;
+    w.text(put_bal_e.literal()).text(put_bal_n.literal()).text(put_bal_c.literal()).text(put_bal_s.literal());
+    wrote(c.query("UPDATE BALANCES SET Saldo = w.s FROM unnest($1::text[], $2::text[], $3::text[], $4::float8[]) AS "
+                  "w(e, n, c, s) WHERE BALANCES.EMPLEADO = w.e AND BALANCES.N_PRESTAMO = w.n AND BALANCES.CONCEPTO = "
+                  "w.c",
+                  w),
+          balances, "BALANCES");
+  }
+  if (marks > 0) {
+    PgParams w;
+    w.text(put_lib_e.literal()).text(put_lib_n.literal()).text(put_lib_t.literal()).text(put_lib_m.literal());
+    wrote(c.query("UPDATE LIB SET Marca = w.m FROM unnest($1::text[], $2::text[], $3::tid[], $4::text[]) AS w(e, n, t, "
+                  "m) WHERE LIB.ctid = w.t AND LIB.EMPLEADO = w.e AND LIB.N_PRESTAMO = w.n",
+                  w),
+          marks, "LIB");
+  }
   PgParams reopened;
   reopened.text(reopened_at).text(std::to_string(outcome.close->close));
   c.query("UPDATE PERIOD_CLOSES SET Reopened_At = $1 WHERE CLOSE = $2", reopened);
