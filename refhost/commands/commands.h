@@ -22,6 +22,7 @@ void add_explain_commands(CLI::App& app, int& status);
 void add_report_command(CLI::App& app, int& status);
 void add_statement_command(CLI::App& app, int& status);
 void add_export_command(CLI::App& app, int& status);
+void add_period_close_commands(CLI::App& app, int& status);
 
 // cuopr-host --version [--module PATH], given the arguments after --version; the exit status.
 int run_version_command(const std::vector<std::string>& args);

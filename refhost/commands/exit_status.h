@@ -18,5 +18,6 @@ inline constexpr int kExitRefused = 9;       // the module refused a call (see i
 inline constexpr int kExitPeriodBusy = 10;   // the period is being committed by another run
 inline constexpr int kExitDifferences = 11;  // run-case --check found outcomes that differ from the expected
 inline constexpr int kExitEmpty = 12;        // a commit of zero loans, refused without --allow-empty
+inline constexpr int kExitClosed = 13;       // the period is closed: nothing is committed to it until it is reopened
 
 }  // namespace cuopr::refhost

@@ -19,6 +19,8 @@ int exit_status_of(std::exception_ptr failure) {
     return kExitChanged;
   } catch (const StorePeriodBusy&) {
     return kExitPeriodBusy;
+  } catch (const StorePeriodClosed&) {
+    return kExitClosed;
   } catch (const CallRefused&) {
     return kExitRefused;
   } catch (const StoredRowFault&) {

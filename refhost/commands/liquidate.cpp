@@ -324,6 +324,10 @@ std::string failure_said(std::exception_ptr failure) {
     return what + "; no output was written and nothing was committed (--lock-wait SECONDS waits longer)";
   } catch (const StoreChanged&) {
     return what + ". Nothing was committed and no output was written: run the liquidation again";
+  } catch (const StorePeriodClosed&) {
+    return what +
+           ": a closed period is committed again only once reopened (cuopr-host reopen --db DB --period P); "
+           "no output was written and nothing was committed";
   } catch (...) {
     return what + "; no output was written and nothing was committed";
   }

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   cuopr::refhost::add_report_command(app, status);
   cuopr::refhost::add_statement_command(app, status);
   cuopr::refhost::add_export_command(app, status);
+  cuopr::refhost::add_period_close_commands(app, status);
   // Listed with the others; "help COMMAND" is taken apart below, before parsing.
   app.add_subcommand("help", "Show the help of cuopr-host, or of a command: help COMMAND");
   // CLI11's messages repeat what was given: shown cut, and with its odd bytes spelt out.

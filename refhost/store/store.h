@@ -24,6 +24,8 @@
 #include "refhost/store/data_fault.h"
 #include "refhost/store/loan_result.h"
 #include "refhost/store/payroll.h"
+#include "refhost/store/period_close.h"
+#include "refhost/store/run_history.h"
 #include "refhost/store/run_record.h"
 #include "refhost/text/concept_names.h"
 
@@ -116,6 +118,12 @@ public:
 
 // The period is being committed by another run at this moment.
 class StorePeriodBusy : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// The period is closed: nothing is committed to its rows until it is reopened.
+class StorePeriodClosed : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
@@ -254,6 +262,27 @@ public:
   virtual MoneySettings read_money_settings() = 0;
   // The names of the concepts in CONCEPTS, by code; none when the store has no such table.
   virtual ConceptNames read_concept_names() = 0;
+
+  // The close of a period (period_close.h), in one transaction with every guarantee of a
+  // commit: begun as begin_commit begins (StoreChanged, StoreLocked, StoreGaveUp), it reads the
+  // period's ledger. Throws StorePeriodClosed when the period is closed.
+  virtual std::unique_ptr<PeriodClose> begin_close(const std::string& period) = 0;
+  // Puts back every value of the period's close in force, in one transaction begun as a
+  // commit's, unless a value changed since the close (the outcome names the rows; nothing is
+  // put back). With dry_run nothing is written.
+  virtual ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) = 0;
+  // Adds the period to CPR, in one transaction; the refusal when CPR holds it already, or
+  // another period that overlaps it, or TNM no such payroll type (nothing is added); none when
+  // it was added.
+  virtual std::optional<std::string> add_period(const NewPeriod& period) = 0;
+  // The runs (and their reverts) and the closes of the period, or of every period.
+  virtual RunHistory read_history(const std::optional<std::string>& period) = 0;
+  // Puts back the rows that the period's last run (not reverted) replaced, its own rows kept in
+  // the history, in one transaction begun as a commit's. Throws StorePeriodClosed on a closed
+  // period.
+  virtual RevertOutcome revert(const std::string& period, const std::string& reverted_at) = 0;
+  // The period's close in force; none when the period is open.
+  virtual std::optional<CloseRecord> close_in_force(const std::string& period) = 0;
 };
 
 // Opens the store at the address. Throws std::runtime_error when it cannot.

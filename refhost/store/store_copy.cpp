@@ -9,6 +9,7 @@
 #include "refhost/store/store_dump.h"
 #include "refhost/store/store_load.h"
 #include "refhost/text/minor_units.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -40,6 +41,12 @@ CopyFigures copy_payroll(const std::string& from, const std::string& to) {
     if (!gaps.empty())
       throw LoadRefused(shown_location(from) + " is not a database of the host's schema: " + gaps.front().text());
     money = source->read_money_settings();
+    // A closed period would be open in the copy, which keeps no records of the closes.
+    for (const CloseRecord& close : source->read_history(std::nullopt).closes)
+      if (!close.reopened_at)
+        throw DumpRefused("PERIODO " + sql_quoted(close.period) + " of " + shown_location(from) +
+                          " is closed, and a copy does not carry the records of the closes (it would be open in " +
+                          "the copy): reopen it first (cuopr-host reopen), copy, and close it again");
   }
   const std::unique_ptr<StoreLoad> load = begin_load(to, LoadTarget::new_payroll);
   const std::unique_ptr<StoreDump> dump = open_dump(from);

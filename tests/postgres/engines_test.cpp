@@ -32,18 +32,7 @@ const std::string kWrittenBack = "SELECT EMPLEADO, N_PRESTAMO, F_Ult_Int, Per_I 
 // LIB.FECHA. Each engine orders the movements of one date its own way, and in cents their sum
 // can depend on that order (docs/schema.md): with ties the amounts are in quarters, whose sums
 // are exact in any order; without, in cents.
-std::string generated_payroll(int loans, bool ties) {
-  std::string sql = read_file(CUOPR_POSTGRES_DATA_DIR "/generated_payroll.sql");
-  const auto put = [&sql](const std::string& mark, const std::string& text) {
-    for (std::size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
-      sql.replace(at, mark.size(), text);
-  };
-  put("{LOANS}", std::to_string(loans));
-  put("{PARTS}", ties ? "4" : "100");
-  put("{FECHA}", ties ? "printf('2023-%02d-%02d', 1 + m.j % 4, 1 + (m.j * 7) % 28)"
-                      : "printf('2023-%02d-%02d', 1 + m.j / 28, 1 + m.j % 28)");
-  return sql;
-}
+std::string generated_payroll(int loans, bool ties) { return generated_payroll_sql(loans, ties); }
 
 // Each hostile loan's movements total its place in the list (1, 2, ...); the plain loan E1/L1
 // has 1000. An installment of 1000 and a balance of 1000 leave a capital row of 1000 less the

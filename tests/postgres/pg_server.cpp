@@ -1,5 +1,7 @@
 #include "pg_server.h"
 
+#include "host_command.h"
+
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -108,6 +110,19 @@ std::string pg_all_rows(const std::string& uri) {
     text += table + ":\n" + pg_query_text(uri, "SELECT * FROM " + table + " ORDER BY ctid");
   }
   return text;
+}
+
+std::string generated_payroll_sql(int loans, bool ties) {
+  std::string sql = read_file(CUOPR_POSTGRES_DATA_DIR "/generated_payroll.sql");
+  const auto put = [&sql](const std::string& mark, const std::string& text) {
+    for (std::size_t at = sql.find(mark); at != std::string::npos; at = sql.find(mark, at + text.size()))
+      sql.replace(at, mark.size(), text);
+  };
+  put("{LOANS}", std::to_string(loans));
+  put("{PARTS}", ties ? "4" : "100");
+  put("{FECHA}", ties ? "printf('2023-%02d-%02d', 1 + m.j % 4, 1 + (m.j * 7) % 28)"
+                      : "printf('2023-%02d-%02d', 1 + m.j / 28, 1 + m.j % 28)");
+  return sql;
 }
 
 }  // namespace cuopr::refhost::testing

@@ -50,4 +50,8 @@ std::string pg_query_text(const std::string& uri, const std::string& query);
 // must leave as it was.
 std::string pg_all_rows(const std::string& uri);
 
+// The generated payroll of tests/postgres/generated_payroll.sql, of that many loans, with or
+// without ties in LIB.FECHA (with ties the amounts are in quarters, without in cents).
+std::string generated_payroll_sql(int loans, bool ties);
+
 }  // namespace cuopr::refhost::testing

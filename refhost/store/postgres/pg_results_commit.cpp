@@ -4,7 +4,9 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/postgres/pg_change_check.h"
+#include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/postgres/pg_row_check.h"
+#include "refhost/store/postgres/pg_run_history.h"
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_stored_results.h"
@@ -96,6 +98,9 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
   const std::vector<std::string> changed = pg_tables_changed(snapshot, c_, snapshot_xmin, tables);
   if (!changed.empty())
     throw StoreChanged("since the run read the data, another connection has changed " + list_of(changed));
+  if (const auto closed = pg_close_in_force(c_, period_))
+    throw StorePeriodClosed("PERIODO " + sql_quoted(period_) + " was closed at " + closed->closed_at + " by " +
+                            closed->closed_by);
 
   add_later_columns(c_, snapshot);
   std::string left_employees, left_numbers;
@@ -115,6 +120,15 @@ PgResultsCommit::PgResultsCommit(const std::string& uri, const PgSession& sessio
   };
   const std::string of_a_loan_left_out = "(EMPLEADO, N_PRESTAMO) IN (SELECT * FROM unnest($3::text[], $4::text[]))";
   const std::string scope_rows = "FROM RESULTS WHERE PERIODO = $1 AND ($2::text IS NULL OR EMPLEADO = $2) AND ";
+  // The rows replaced are kept in the history with the run that replaces them.
+  pg_create_history_tables(c_);
+  PgParams keep = scope_params();
+  keep.text(std::to_string(pg_next_run_number(c_)));
+  c_.query(
+      "INSERT INTO RESULTS_HISTORY (RUN, Taken_By, PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable) "
+      "SELECT $5::bigint, 'commit', PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable " +
+          scope_rows + "NOT " + of_a_loan_left_out,
+      keep);
   PgParams remove = scope_params();
   const PgResult removed = c_.query("DELETE " + scope_rows + "NOT " + of_a_loan_left_out, remove);
   counts_.rows_replaced = std::stoull(PQcmdTuples(removed.get()));

@@ -1,7 +1,9 @@
 #include "refhost/store/postgres/postgres_store.h"
 
 #include "refhost/store/postgres/pg_payroll_reader.h"
+#include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/postgres/pg_results_commit.h"
+#include "refhost/store/postgres/pg_run_history.h"
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_stored_results.h"
@@ -137,6 +139,63 @@ ConceptNames PostgresStore::read_concept_names() { return pg_read_concept_names(
 
 std::vector<RunRecord> PostgresStore::read_run_records(const std::string& period) {
   return pg_read_run_records(c_, period);
+}
+
+PgCloseStart PostgresStore::close_start() {
+  if (address_.read_only || !address_.snapshot.empty())
+    throw std::logic_error("a close needs the run's own store, opened for writing");
+  return {address_.location, session_, c_, snapshot_xmin_, tables_};
+}
+
+std::unique_ptr<PeriodClose> PostgresStore::begin_close(const std::string& period) {
+  return begin_pg_close(close_start(), period);
+}
+
+ReopenOutcome PostgresStore::reopen(const std::string& period, const std::string& reopened_at, bool dry_run) {
+  return reopen_pg_period(close_start(), period, reopened_at, dry_run);
+}
+
+std::optional<std::string> PostgresStore::add_period(const NewPeriod& p) {
+  PgConnection c(address_.location, session_);
+  c.exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+  c.exec_waiting("LOCK TABLE CPR IN SHARE ROW EXCLUSIVE MODE",
+                 "waiting for other connections that write to CPR, to commit");
+  PgParams same;
+  same.text(p.id);
+  const PgResult held =
+      c.query("SELECT to_char(F_Ini, 'YYYY-MM-DD'), to_char(F_Fin, 'YYYY-MM-DD') FROM CPR WHERE PERIODO = $1", same);
+  if (held.rows() > 0)
+    return "CPR holds PERIODO " + sql_quoted(p.id) + " already (" + std::string(held.bytes(0, 0)) + " to " +
+           std::string(held.bytes(0, 1)) + ")";
+  PgParams days;
+  days.text(p.first_day).text(p.last_day);
+  const PgResult overlap = c.query(
+      "SELECT PERIODO, to_char(F_Ini, 'YYYY-MM-DD'), to_char(F_Fin, 'YYYY-MM-DD') FROM CPR WHERE F_Ini <= $2::date AND "
+      "F_Fin >= $1::date ORDER BY F_Ini LIMIT 1",
+      days);
+  if (overlap.rows() > 0)
+    return "PERIODO " + sql_quoted(p.id) + " (" + p.first_day + " to " + p.last_day + ") overlaps PERIODO " +
+           sql_quoted(overlap.bytes(0, 0)) + " (" + std::string(overlap.bytes(0, 1)) + " to " +
+           std::string(overlap.bytes(0, 2)) + ")";
+  PgParams type;
+  type.text(p.payroll_type);
+  if (c.query("SELECT 1 FROM TNM WHERE TNM = $1", type).rows() == 0)
+    return "no payroll type TNM " + sql_quoted(p.payroll_type) + " in TNM";
+  PgParams add;
+  add.text(p.id).text(p.payroll_type).text(p.first_day).text(p.last_day);
+  c.query("INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES ($1, $2, $3::date, $4::date)", add);
+  c.commit();
+  return std::nullopt;
+}
+
+RunHistory PostgresStore::read_history(const std::optional<std::string>& period) { return pg_read_history(c_, period); }
+
+RevertOutcome PostgresStore::revert(const std::string& period, const std::string& reverted_at) {
+  return revert_pg_run(close_start(), period, reverted_at);
+}
+
+std::optional<CloseRecord> PostgresStore::close_in_force(const std::string& period) {
+  return pg_close_in_force(c_, period);
 }
 
 }  // namespace cuopr::refhost

@@ -14,6 +14,7 @@
 
 #include "refhost/store/postgres/pg_answers.h"
 #include "refhost/store/postgres/pg_connection.h"
+#include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/store.h"
 
 namespace cuopr::refhost {
@@ -44,8 +45,16 @@ public:
   std::vector<RunRecord> read_run_records(const std::string& period) override;
   MoneySettings read_money_settings() override;
   ConceptNames read_concept_names() override;
+  std::unique_ptr<PeriodClose> begin_close(const std::string& period) override;
+  ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) override;
+  std::optional<CloseRecord> close_in_force(const std::string& period) override;
+  std::optional<std::string> add_period(const NewPeriod& period) override;
+  RunHistory read_history(const std::optional<std::string>& period) override;
+  RevertOutcome revert(const std::string& period, const std::string& reverted_at) override;
 
 private:
+  // What the close and the reopen begin their transaction from.
+  PgCloseStart close_start();
   // Begins the read transaction on the snapshot that the address names.
   static void begin_on_snapshot(PgConnection& c, const std::string& snapshot);
 

@@ -4,8 +4,11 @@
 
 #include "refhost/session/date_text.h"
 #include "refhost/store/sqlite/schema.sql.h"
+#include "refhost/store/sqlite/sqlite_period_close.h"
+#include "refhost/store/sqlite/sqlite_run_history.h"
 #include "refhost/store/sqlite/stored_results.h"
 #include "refhost/text/minor_units.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -92,6 +95,9 @@ void SqliteResultsCommit::Transaction::commit() {
 SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope, const std::vector<Loan>& left_out,
                                          std::int64_t data_version_read)
     : db_(db), period_(scope.period), transaction_(db, data_version_read) {
+  if (const auto closed = sqlite_close_in_force(db_, period_))
+    throw StorePeriodClosed("PERIODO " + sql_quoted(period_) + " was closed at " + closed->closed_at + " by " +
+                            closed->closed_by);
   add_payable_column(db_);
   // The loans left out, in a table of this connection's own, for the removal to pass over.
   db_.exec("CREATE TEMP TABLE IF NOT EXISTS left_out (EMPLEADO TEXT NOT NULL, N_PRESTAMO TEXT NOT NULL)");
@@ -116,6 +122,14 @@ SqliteResultsCommit::SqliteResultsCommit(Database& db, const PayrollScope& scope
     return s;
   };
   const std::string scope_rows = "FROM RESULTS WHERE PERIODO = ?1 AND (?2 IS NULL OR EMPLEADO = ?2) AND ";
+  // The rows replaced are kept in the history with the run that replaces them.
+  create_history_tables(db_);
+  Statement keep(db_.handle(),
+                 "INSERT INTO RESULTS_HISTORY (RUN, Taken_By, PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, "
+                 "Payable) SELECT ?3, 'commit', PERIODO, EMPLEADO, N_PRESTAMO, SEQ, CONCEPTO, Valor, Payable " +
+                     scope_rows + "NOT " + of_a_loan_left_out + " ORDER BY EMPLEADO, N_PRESTAMO, SEQ");
+  in_scope(keep).bind(3, next_run_number(db_));
+  keep.step();
   Statement remove(db_.handle(), "DELETE " + scope_rows + "NOT " + of_a_loan_left_out);
   in_scope(remove).step();
   counts_.rows_replaced = static_cast<std::size_t>(sqlite3_changes(db_.handle()));

@@ -37,7 +37,6 @@ public:
   void record_run(const RunRecord& record) override;
   CommitCounts commit() override;
 
-private:
   // Rolls back unless committed, also when the constructor fails past BEGIN.
   class Transaction {
   public:
@@ -52,6 +51,7 @@ private:
     bool done_ = false;
   };
 
+private:
   Database& db_;
   std::string period_;
   Transaction transaction_;

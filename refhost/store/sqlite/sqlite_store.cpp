@@ -3,8 +3,11 @@
 #include "refhost/store/sqlite/payroll_reader.h"
 #include "refhost/store/sqlite/results_commit.h"
 #include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/sqlite/sqlite_period_close.h"
+#include "refhost/store/sqlite/sqlite_run_history.h"
 #include "refhost/store/sqlite/store_opening.h"
 #include "refhost/store/sqlite/stored_results.h"
+#include "refhost/text/sql_quote.h"
 
 namespace cuopr::refhost {
 
@@ -88,6 +91,41 @@ ConceptNames SqliteStore::read_concept_names() { return refhost::read_concept_na
 
 std::vector<RunRecord> SqliteStore::read_run_records(const std::string& period) {
   return refhost::read_run_records(db_, period);
+}
+
+std::unique_ptr<PeriodClose> SqliteStore::begin_close(const std::string& period) {
+  auto close = begin_sqlite_close(db_, period, data_version_);
+  if (const auto closed = sqlite_close_in_force(db_, period))
+    throw StorePeriodClosed("PERIODO " + sql_quoted(period) + " was closed at " + closed->closed_at + " by " +
+                            closed->closed_by);
+  return close;
+}
+
+ReopenOutcome SqliteStore::reopen(const std::string& period, const std::string& reopened_at, bool dry_run) {
+  return reopen_sqlite_period(db_, period, data_version_, reopened_at, dry_run);
+}
+
+std::optional<std::string> SqliteStore::add_period(const NewPeriod& p) {
+  SqliteResultsCommit::Transaction transaction(db_, data_version(db_));
+  if (auto refusal = refusal_of_new_period(db_, p)) return refusal;
+  Statement add(db_.handle(), "INSERT INTO CPR (PERIODO, TNM, F_Ini, F_Fin) VALUES (?1, ?2, ?3, ?4)");
+  add.bind(1, std::string_view(p.id)).bind(2, std::string_view(p.payroll_type));
+  add.bind(3, std::string_view(p.first_day)).bind(4, std::string_view(p.last_day));
+  add.step();
+  transaction.commit();
+  return std::nullopt;
+}
+
+RunHistory SqliteStore::read_history(const std::optional<std::string>& period) {
+  return read_sqlite_history(db_, period);
+}
+
+RevertOutcome SqliteStore::revert(const std::string& period, const std::string& reverted_at) {
+  return revert_sqlite_run(db_, period, data_version_, reverted_at);
+}
+
+std::optional<CloseRecord> SqliteStore::close_in_force(const std::string& period) {
+  return sqlite_close_in_force(db_, period);
 }
 
 }  // namespace cuopr::refhost

@@ -36,6 +36,12 @@ public:
   std::vector<RunRecord> read_run_records(const std::string& period) override;
   MoneySettings read_money_settings() override;
   ConceptNames read_concept_names() override;
+  std::unique_ptr<PeriodClose> begin_close(const std::string& period) override;
+  ReopenOutcome reopen(const std::string& period, const std::string& reopened_at, bool dry_run) override;
+  std::optional<CloseRecord> close_in_force(const std::string& period) override;
+  std::optional<std::string> add_period(const NewPeriod& period) override;
+  RunHistory read_history(const std::optional<std::string>& period) override;
+  RevertOutcome revert(const std::string& period, const std::string& reverted_at) override;
 
 private:
   StoreAddress address_;
