@@ -391,93 +391,112 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
   std::vector<std::size_t> ids;
   for (auto& f : reads) ids.push_back(load->table(f.table->name, f.names));
 
-  // Each file's keys against the table's rows.
-  std::vector<std::vector<std::vector<std::string>>> replaced(reads.size());  // upsert: keys the table holds
-  // The concept sets and payroll types that the tables will hold.
-  std::map<std::string, std::unordered_set<std::string>> keys_after;
-  const auto key_columns = [](const SchemaTable& t) {
-    std::vector<std::string> columns;
-    for (const char* k : unique_columns(t)) columns.emplace_back(k);
-    return columns;
-  };
-  for (std::size_t i = 0; i < reads.size(); ++i) {
-    FileRead& f = reads[i];
-    const bool looked_up = std::any_of(std::begin(kReferences), std::end(kReferences),
-                                       [&](const Reference& r) { return r.target == std::string_view(f.table->name); });
-    std::unordered_set<std::string> unnamed;
-    std::unordered_set<std::string>& after = looked_up ? keys_after[f.table->name] : unnamed;
-    if (looked_up)
-      for (const auto& [key, row] : f.keys) after.insert(key);
-    if (o.mode != ImportMode::append && o.mode != ImportMode::upsert) continue;
-    if (f.keys.empty()) continue;
-    std::map<std::size_t, std::string> held;  // by the file's lines, whatever order the store gives its rows in
-    for (auto& texts : load->rows_of(f.table->name, key_columns(*f.table))) {
-      const std::string key = key_string(texts);
-      if (looked_up) after.insert(key);
-      const auto found = f.keys.find(key);
-      if (found == f.keys.end()) continue;
-      if (o.mode == ImportMode::upsert) {
-        replaced[i].push_back(std::move(texts));
-        continue;
-      }
-      std::string named;
-      const auto columns = unique_columns(*f.table);
-      for (std::size_t c = 0; c < columns.size(); ++c)
-        named += (c == 0 ? "" : ", ") + std::string(columns[c]) + " = " + sql_text_shown(texts[c]);
-      held.emplace(found->second, std::string(f.table->name) + " (line " + std::to_string(found->second) +
-                                      "): " + named + " is a row of " + f.table->name +
-                                      " already (--append adds new rows only; --upsert replaces rows by their "
-                                      "key)");
-    }
-    for (auto& [line, what] : held) import.fault(std::move(what));
-  }
-  // The concept sets and payroll types that rows name, as the run looks them up.
-  const auto in_import = [&](const char* table) {
-    return std::find_if(reads.begin(), reads.end(),
-                        [&](const FileRead& f) { return f.table->name == std::string_view(table); });
-  };
-  for (const auto& ref : kReferences) {
-    const auto target = in_import(ref.target);
-    const auto source = in_import(ref.table);
-    const bool target_replaced = target != reads.end() && o.mode == ImportMode::replace;
-    if (source == reads.end() && !target_replaced) continue;
-    std::unordered_set<std::string>& after = keys_after[ref.target];
-    if (!target_replaced)
-      for (const auto& texts : load->rows_of(ref.target, key_columns(schema_table(ref.target))))
-        after.insert(key_string(texts));
-    if (source != reads.end())
-      for (const auto& [line, value] : source->references)
-        if (after.count(key_string({value})) == 0)
-          import.fault(std::string(ref.table) + " (line " + std::to_string(line) + ") " + ref.column + " = " +
-                       sql_text_shown(value) + ": " + ref.missing);
-    // Rows that stay in the table and name a key that the import takes out.
-    if (target_replaced && source == reads.end()) {
-      const SchemaTable& table = schema_table(ref.table);
-      std::vector<std::string> columns = key_columns(table);
-      columns.emplace_back(ref.column);
-      std::set<std::string> lost;  // in byte order, whatever order the store gives its rows in
-      for (auto& texts : load->rows_of(ref.table, columns)) {
-        const std::string value = texts.back();
-        texts.pop_back();
-        if (after.count(key_string({value})) == 0)
-          lost.insert(std::string(ref.table) + " (" + key_named(table, texts) + ") " + ref.column + " = " +
-                      sql_text_shown(value) + ": " + ref.missing + " once the import replaces the rows of " +
-                      ref.target);
-      }
-      for (const auto& what : lost) import.fault(what);
-    }
-  }
-  import.throw_faults();
+  // A closed period's rows stay as its close left them: no file may add, replace or take out
+  // rows of RESULTS or CPR that name it.
+  for (auto& f : reads) {
+    const std::string_view name = f.table->name;
+    if (name != "RESULTS" && name != "CPR") continue;
+    std::set<std::string> periods;
+    const int field = f.field_of_column[static_cast<std::size_t>(column_index(*f.table, "PERIODO"))];
+    if (field >= 0)
+      import.rows(f, [&](std::size_t, const std::vector<std::string>* fields) {
+        if (fields != nullptr) periods.insert((*fields)[static_cast<std::size_t>(field)]);
+  });
+  if (o.mode == ImportMode::replace)
+    for (auto& texts : load->rows_of(f.table->name, {"PERIODO"})) periods.insert(std::move(texts[0]));
+  for (const auto& period : periods)
+    if (load->period_closed(period))
+      throw StorePeriodClosed(f.path + ": PERIODO " + sql_text_shown(period) + " is closed, and " + f.table->name +
+                              " keeps its rows as the close left them: reopen it first (cuopr-host "
+                              "reopen --db DB --period P); nothing was imported");
+}
 
-  std::vector<TableImported> done;
-  for (std::size_t i = 0; i < reads.size(); ++i) {
-    FileRead& f = reads[i];
-    if (o.mode == ImportMode::replace) f.result.rows_removed = load->remove_rows(f.table->name, {}, {});
-    if (o.mode == ImportMode::upsert && !replaced[i].empty())
-      f.result.rows_removed = load->remove_rows(f.table->name, key_columns(*f.table), replaced[i]);
-    std::vector<std::string> row_faults;
-    ImportRowCheck check(*f.table, f.field_of_column, CellReading{o.decimal_comma}, row_faults);
-    std::vector<Cell> cells;
+// Each file's keys against the table's rows.
+std::vector<std::vector<std::vector<std::string>>> replaced(reads.size());  // upsert: keys the table holds
+// The concept sets and payroll types that the tables will hold.
+std::map<std::string, std::unordered_set<std::string>> keys_after;
+const auto key_columns = [](const SchemaTable& t) {
+  std::vector<std::string> columns;
+  for (const char* k : unique_columns(t)) columns.emplace_back(k);
+  return columns;
+};
+for (std::size_t i = 0; i < reads.size(); ++i) {
+  FileRead& f = reads[i];
+  const bool looked_up = std::any_of(std::begin(kReferences), std::end(kReferences),
+                                     [&](const Reference& r) { return r.target == std::string_view(f.table->name); });
+  std::unordered_set<std::string> unnamed;
+  std::unordered_set<std::string>& after = looked_up ? keys_after[f.table->name] : unnamed;
+  if (looked_up)
+    for (const auto& [key, row] : f.keys) after.insert(key);
+  if (o.mode != ImportMode::append && o.mode != ImportMode::upsert) continue;
+  if (f.keys.empty()) continue;
+  std::map<std::size_t, std::string> held;  // by the file's lines, whatever order the store gives its rows in
+  for (auto& texts : load->rows_of(f.table->name, key_columns(*f.table))) {
+    const std::string key = key_string(texts);
+    if (looked_up) after.insert(key);
+    const auto found = f.keys.find(key);
+    if (found == f.keys.end()) continue;
+    if (o.mode == ImportMode::upsert) {
+      replaced[i].push_back(std::move(texts));
+      continue;
+    }
+    std::string named;
+    const auto columns = unique_columns(*f.table);
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      named += (c == 0 ? "" : ", ") + std::string(columns[c]) + " = " + sql_text_shown(texts[c]);
+    held.emplace(found->second, std::string(f.table->name) + " (line " + std::to_string(found->second) + "): " + named +
+                                    " is a row of " + f.table->name +
+                                    " already (--append adds new rows only; --upsert replaces rows by their "
+                                    "key)");
+  }
+  for (auto& [line, what] : held) import.fault(std::move(what));
+}
+// The concept sets and payroll types that rows name, as the run looks them up.
+const auto in_import = [&](const char* table) {
+  return std::find_if(reads.begin(), reads.end(),
+                      [&](const FileRead& f) { return f.table->name == std::string_view(table); });
+};
+for (const auto& ref : kReferences) {
+  const auto target = in_import(ref.target);
+  const auto source = in_import(ref.table);
+  const bool target_replaced = target != reads.end() && o.mode == ImportMode::replace;
+  if (source == reads.end() && !target_replaced) continue;
+  std::unordered_set<std::string>& after = keys_after[ref.target];
+  if (!target_replaced)
+    for (const auto& texts : load->rows_of(ref.target, key_columns(schema_table(ref.target))))
+      after.insert(key_string(texts));
+  if (source != reads.end())
+    for (const auto& [line, value] : source->references)
+      if (after.count(key_string({value})) == 0)
+        import.fault(std::string(ref.table) + " (line " + std::to_string(line) + ") " + ref.column + " = " +
+                     sql_text_shown(value) + ": " + ref.missing);
+  // Rows that stay in the table and name a key that the import takes out.
+  if (target_replaced && source == reads.end()) {
+    const SchemaTable& table = schema_table(ref.table);
+    std::vector<std::string> columns = key_columns(table);
+    columns.emplace_back(ref.column);
+    std::set<std::string> lost;  // in byte order, whatever order the store gives its rows in
+    for (auto& texts : load->rows_of(ref.table, columns)) {
+      const std::string value = texts.back();
+      texts.pop_back();
+      if (after.count(key_string({value})) == 0)
+        lost.insert(std::string(ref.table) + " (" + key_named(table, texts) + ") " + ref.column + " = " +
+                    sql_text_shown(value) + ": " + ref.missing + " once the import replaces the rows of " + ref.target);
+    }
+    for (const auto& what : lost) import.fault(what);
+  }
+}
+import.throw_faults();
+
+std::vector<TableImported> done;
+for (std::size_t i = 0; i < reads.size(); ++i) {
+  FileRead& f = reads[i];
+  if (o.mode == ImportMode::replace) f.result.rows_removed = load->remove_rows(f.table->name, {}, {});
+  if (o.mode == ImportMode::upsert && !replaced[i].empty())
+    f.result.rows_removed = load->remove_rows(f.table->name, key_columns(*f.table), replaced[i]);
+  std::vector<std::string> row_faults;
+  ImportRowCheck check(*f.table, f.field_of_column, CellReading{o.decimal_comma}, row_faults);
+  std::vector<Cell> cells;
     import.rows(f, [&](std::size_t line, const std::vector<std::string>* fields) {
       if (fields == nullptr) return;
     if (!check.check(line, *fields))
@@ -490,9 +509,9 @@ std::vector<TableImported> import_csv_files(const std::string& location, std::ve
     }
     load->add_row(ids[i], cells);
     ++f.result.rows_added;
-  });
-  done.push_back(f.result);
-}
+});
+done.push_back(f.result);
+}  // namespace cuopr::refhost
 load->commit();
 return done;
 }  // namespace cuopr::refhost

@@ -54,6 +54,9 @@ public:
   // the number of rows taken out.
   virtual std::size_t remove_rows(const std::string& table, const std::vector<std::string>& columns,
                                   const std::vector<std::vector<std::string>>& keys) = 0;
+  // Whether the period (CPR.PERIODO) is closed (a close in force), read in the load's
+  // transaction.
+  virtual bool period_closed(const std::string& period) = 0;
 };
 
 // A store that refuses the load: it holds data already, or is no store of the schema.

@@ -183,10 +183,19 @@ TEST(PeriodClose, AClosedPeriodIsNotCommittedUntilReopened) {
   EXPECT_NE(again.err.find("cuopr-host reopen"), std::string::npos) << again.err;
   EXPECT_EQ(every_table(db), closed);
   EXPECT_EQ(host({"close", "--db", db, "--period", "2024-01"}).status, 13);
-  // import and copy load only empty tables; a copy, which keeps no records of the closes,
-  // refuses a closed period, which would be open in it.
+  // No import adds, replaces or takes out rows of a closed period; a copy, which keeps no
+  // records of the closes, refuses a closed period, which would be open in it.
   write_file(folder.path("rows.csv"), "PERIODO,EMPLEADO,N_PRESTAMO,SEQ,CONCEPTO,Valor\n2024-01,E00001,X,1,K01,1\n");
   EXPECT_NE(run_host({"import", "--db", db, "--table", "RESULTS", folder.path("rows.csv")}).status, 0);
+  for (const char* mode : {"--append", "--replace"}) {
+    const CommandResult into = run_host({"import", "--db", db, mode, "--table", "RESULTS", folder.path("rows.csv")});
+    EXPECT_EQ(into.status, 13) << mode << ": " << into.err;
+    EXPECT_NE(into.err.find("PERIODO '2024-01' is closed"), std::string::npos) << into.err;
+  }
+  write_file(folder.path("other.csv"), "PERIODO,EMPLEADO,N_PRESTAMO,SEQ,CONCEPTO,Valor\n2023-12,E00001,X,1,K01,1\n");
+  const CommandResult replacing =
+      run_host({"import", "--db", db, "--replace", "--table", "RESULTS", folder.path("other.csv")});
+  EXPECT_EQ(replacing.status, 13) << replacing.err;  // it would take out the closed period's rows
   const CommandResult copied = run_host({"copy", "--from", db, "--to", folder.path("copy.db")});
   EXPECT_EQ(copied.status, 1) << copied.err;
   EXPECT_NE(copied.err.find("PERIODO '2024-01' of " + db + " is closed"), std::string::npos) << copied.err;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "refhost/store/postgres/pg_connection.h"
+#include "refhost/store/postgres/pg_period_close.h"
 #include "refhost/store/postgres/pg_schema.h"
 #include "refhost/store/postgres/pg_schema_check.h"
 #include "refhost/store/postgres/pg_text_forms.h"
@@ -144,6 +145,8 @@ public:
     }
     return rows;
   }
+
+  bool period_closed(const std::string& period) override { return pg_close_in_force(c_, period).has_value(); }
 
   std::size_t remove_rows(const std::string& table, const std::vector<std::string>& columns,
                           const std::vector<std::vector<std::string>>& keys) override {

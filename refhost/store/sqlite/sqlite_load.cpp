@@ -10,6 +10,7 @@
 #include "refhost/files/temporary_file.h"
 #include "refhost/store/sqlite/database.h"
 #include "refhost/store/sqlite/schema_check.h"
+#include "refhost/store/sqlite/sqlite_period_close.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -100,6 +101,8 @@ public:
     }
     return rows;
   }
+
+  bool period_closed(const std::string& period) override { return sqlite_close_in_force(*db_, period).has_value(); }
 
   std::size_t remove_rows(const std::string& table, const std::vector<std::string>& columns,
                           const std::vector<std::vector<std::string>>& keys) override {
