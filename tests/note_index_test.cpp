@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refhost/explain/note_index.h"
+#include "refhost/session/note_names.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -17,8 +18,8 @@ namespace {
 ModuleNote note(std::string step, std::string name, std::int32_t item, double real,
                 std::int32_t kind = CUOPR_NOTE_REAL) {
   ModuleNote n;
-  n.step = std::move(step);
-  n.name = std::move(name);
+  n.step = note_name(step);
+  n.name = note_name(name);
   n.item = item;
   n.kind = kind;
   n.real = real;
