@@ -99,5 +99,21 @@ TEST(NoteIndex, KnowsEachStepsItemsAndTheValueBeforeAStep) {
   EXPECT_EQ(index.real("movements", "LIB:Valor", 1000000), std::optional<double>(-1000000.0));
 }
 
+// The one copy of a note's step or name: the same for the same text wherever it is handed
+// from, and never that of another text later handed from the same place.
+TEST(NoteNames, OneCopyOfEachTextWhateverHoldsIt) {
+  std::string place = "movements";
+  const std::string_view first = note_name(place);
+  EXPECT_EQ(first, "movements");
+  EXPECT_NE(first.data(), place.data());
+  EXPECT_EQ(note_name(std::string("movements")).data(), first.data());
+  place.replace(0, place.size(), "movementz");
+  const std::string_view other = note_name(place);
+  EXPECT_EQ(other, "movementz");
+  EXPECT_EQ(first, "movements");
+  EXPECT_EQ(note_name(place).data(), other.data());
+  EXPECT_EQ(note_name(""), "");
+}
+
 }  // namespace
 }  // namespace cuopr::refhost

@@ -1,5 +1,8 @@
 #include "refhost/session/note_names.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -19,12 +22,7 @@ Names& names() {
   return *all;
 }
 
-}  // namespace
-
-std::string_view note_name(std::string_view text) {
-  // Each thread remembers what it has found, so that the lock is taken once a text.
-  thread_local std::unordered_set<std::string_view> found;
-  if (const auto at = found.find(text); at != found.end()) return *at;
+std::string_view shared_copy(std::string_view text) {
   Names& all = names();
   std::string_view kept;
   {
@@ -36,7 +34,35 @@ std::string_view note_name(std::string_view text) {
       all.views.insert(kept);
     }
   }
-  found.insert(kept);
+  return kept;
+}
+
+}  // namespace
+
+std::string_view note_name(std::string_view text) {
+  // The module hands the same few texts from the same places again and again: a text seen
+  // lately at the same address is found without hashing it (its bytes still compared, as the
+  // place may since hold another text).
+  struct Seen {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::string_view kept;
+  };
+  thread_local std::array<Seen, 64> recent;
+  Seen& slot = recent[((reinterpret_cast<std::uintptr_t>(text.data()) >> 3) ^ text.size()) % recent.size()];
+  if (slot.data == text.data() && slot.size == text.size() &&
+      (text.empty() || std::memcmp(slot.kept.data(), text.data(), text.size()) == 0))
+    return slot.kept;
+  // Each thread remembers what it has found, so that the lock is taken once a text.
+  thread_local std::unordered_set<std::string_view> found;
+  std::string_view kept;
+  if (const auto at = found.find(text); at != found.end()) {
+    kept = *at;
+  } else {
+    kept = shared_copy(text);
+    found.insert(kept);
+  }
+  slot = Seen{text.data(), text.size(), kept};
   return kept;
 }
 
