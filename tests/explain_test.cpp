@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST_P(NotedCase, ChangesNothingAndExplainsItsRows) {
     EXPECT_TRUE(e.notes.empty()) << "a refused call made notes";
   }
 
-  std::set<std::tuple<std::string, std::string, std::int32_t>> seen;
+  std::set<std::tuple<std::string_view, std::string_view, std::int32_t>> seen;
   for (const auto& n : e.notes)
     EXPECT_TRUE(seen.insert({n.step, n.name, n.item}).second) << n.step << " noted " << n.name << " twice";
   for (const auto& section : explanation_sections(e))

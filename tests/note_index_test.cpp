@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "refhost/explain/note_index.h"
+#include "refhost/session/note_names.h"
 
 namespace cuopr::refhost {
 namespace {
@@ -17,8 +18,8 @@ namespace {
 ModuleNote note(std::string step, std::string name, std::int32_t item, double real,
                 std::int32_t kind = CUOPR_NOTE_REAL) {
   ModuleNote n;
-  n.step = std::move(step);
-  n.name = std::move(name);
+  n.step = note_name(step);
+  n.name = note_name(name);
   n.item = item;
   n.kind = kind;
   n.real = real;
@@ -96,6 +97,22 @@ TEST(NoteIndex, KnowsEachStepsItemsAndTheValueBeforeAStep) {
   EXPECT_EQ(index.decision("movements", "LIB:Valor", 7), std::nullopt);  // a REAL, no decision
   EXPECT_EQ(index.real("movements", "LIB:Valor", 5), std::optional<double>(5.0));
   EXPECT_EQ(index.real("movements", "LIB:Valor", 1000000), std::optional<double>(-1000000.0));
+}
+
+// The one copy of a note's step or name: the same for the same text wherever it is handed
+// from, and never that of another text later handed from the same place.
+TEST(NoteNames, OneCopyOfEachTextWhateverHoldsIt) {
+  std::string place = "movements";
+  const std::string_view first = note_name(place);
+  EXPECT_EQ(first, "movements");
+  EXPECT_NE(first.data(), place.data());
+  EXPECT_EQ(note_name(std::string("movements")).data(), first.data());
+  place.replace(0, place.size(), "movementz");
+  const std::string_view other = note_name(place);
+  EXPECT_EQ(other, "movementz");
+  EXPECT_EQ(first, "movements");
+  EXPECT_EQ(note_name(place).data(), other.data());
+  EXPECT_EQ(note_name(""), "");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "refhost/session/note_names.h"
+
 namespace cuopr::refhost {
 namespace {
 
@@ -31,6 +33,7 @@ public:
     return value;
   }
   std::string text() { return std::string(take(number<std::uint32_t>())); }
+  std::string_view name() { return note_name(take(number<std::uint32_t>())); }
   void finish() const {
     if (!in_.empty()) throw std::runtime_error("worker message longer than its contents");
   }
@@ -127,9 +130,9 @@ LoanResult decode_result(std::string_view payload, std::size_t& loan) {
   r.unreadable_notes = in.number<std::uint32_t>();
   r.notes.resize(in.number<std::uint32_t>());
   for (auto& n : r.notes) {
-    n.step = in.text();
-    n.name = in.text();
-    n.concept_code = in.text();
+    n.step = in.name();
+    n.name = in.name();
+    n.concept_code = in.name();
     n.item = in.number<std::int32_t>();
     n.kind = in.number<std::int32_t>();
     n.whole = in.number<std::int32_t>();

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "refhost/session/note_names.h"
+
 namespace cuopr::refhost {
 namespace {
 
@@ -14,9 +16,9 @@ std::string_view view_of(const cuopr_text& t) {
 bool is_readable(const cuopr_note& note) { return note.size >= sizeof(cuopr_note); }
 
 void copy_note(const cuopr_note& note, ModuleNote& n) {
-  n.step.assign(view_of(note.step));
-  n.name.assign(view_of(note.name));
-  n.concept_code.assign(view_of(note.concept_code));
+  n.step = note_name(view_of(note.step));
+  n.name = note_name(view_of(note.name));
+  n.concept_code = note_name(view_of(note.concept_code));
   n.item = note.item;
   n.kind = note.kind;
   n.whole = note.whole;

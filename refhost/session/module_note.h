@@ -1,19 +1,21 @@
 // The module's notes as the host keeps them: each note of a call copied out of the struct
-// that the `note` entry is handed (whose texts last only until the entry returns).
+// that the `note` entry is handed (whose texts last only until the entry returns); its step,
+// name and concept as views of the process's one copy of each (see note_names.h).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "cuopr/host_api.h"
 
 namespace cuopr::refhost {
 
 struct ModuleNote {
-  std::string step;
-  std::string name;
-  std::string concept_code;             // empty when the note has none
+  std::string_view step;  // as note_name gives them
+  std::string_view name;
+  std::string_view concept_code;        // empty when the note has none
   std::int32_t item = 0;                // the LIB row (1, 2, ...) that the note is of; 0 when none
   std::int32_t kind = CUOPR_NOTE_REAL;  // cuopr_note_kind, or a kind of a later version
   std::int32_t whole = 0;               // LONG, DAY_NUMBER, DECISION
