@@ -1,18 +1,20 @@
 #include "refhost/session/note_names.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <unordered_set>
 
 namespace cuopr::refhost {
 namespace {
 
+// A lock of its own: taken once a text and thread, so waiting by spinning costs nothing, and
+// it needs no thread library (the Windows test host's runtime has no std::mutex).
 struct Names {
-  std::mutex lock;
+  std::atomic_flag lock;
   std::deque<std::string> texts;  // a deque: its strings never move as it grows
   std::unordered_set<std::string_view> views;
 };
@@ -25,15 +27,20 @@ Names& names() {
 std::string_view shared_copy(std::string_view text) {
   Names& all = names();
   std::string_view kept;
-  {
-    const std::lock_guard<std::mutex> hold(all.lock);
+  while (all.lock.test_and_set(std::memory_order_acquire)) {
+  }
+  try {
     if (const auto at = all.views.find(text); at != all.views.end()) {
       kept = *at;
     } else {
       kept = all.texts.emplace_back(text);
       all.views.insert(kept);
     }
+  } catch (...) {
+    all.lock.clear(std::memory_order_release);
+    throw;
   }
+  all.lock.clear(std::memory_order_release);
   return kept;
 }
 
